@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,6 +111,60 @@ TEST(KQStringLevels, LiteralsAndStandardOrder) {
   EXPECT_TRUE(words.back() == u"pear");
   const std::set<CKQString> distinct(words.begin(), words.end());
   EXPECT_EQ(distinct.size(), 3u);
+}
+
+// The standard library's own comparators and ordered algorithms, which a client reaches for
+// without naming an operator.  The transparent comparators (std::less<> and, in C++20,
+// std::ranges::less) compare pointers by address when an operand converts to one and no `<`
+// is declared for the pair, so each row runs with the strings' buffers allocated in both
+// orders: an order taken from addresses then disagrees with the text in one of them.
+TEST(KQStringLevels, StandardComparatorsOrderByText) {
+  for (const bool lowFirst : {true, false}) {
+    SCOPED_TRACE(lowFirst ? "the smaller text allocated first" : "the larger text allocated first");
+    std::unique_ptr<CKQString> made[2];
+    made[lowFirst ? 0 : 1] = std::make_unique<CKQString>(u"apple");
+    made[lowFirst ? 1 : 0] = std::make_unique<CKQString>(u"banana");
+    const CKQString& low = lowFirst ? *made[0] : *made[1];
+    const CKQString& high = lowFirst ? *made[1] : *made[0];
+    const unsigned short highUnits[] = {'b', 'a', 'n', 'a', 'n', 'a', 0};
+
+    // Every transparent comparator, with a string, a char16_t text and an unsigned short text.
+    EXPECT_TRUE(std::less<>{}(low, high));
+    EXPECT_FALSE(std::less<>{}(high, low));
+    EXPECT_TRUE(std::greater<>{}(high, low));
+    EXPECT_TRUE(std::less_equal<>{}(low, high));
+    EXPECT_FALSE(std::greater_equal<>{}(low, high));
+    EXPECT_TRUE(std::less<>{}(low, u"banana"));
+    EXPECT_TRUE(std::greater<>{}(u"banana", low));
+    EXPECT_TRUE(std::less<>{}(low, highUnits));
+    EXPECT_TRUE(std::greater<>{}(highUnits, low));
+
+    std::vector<CKQString> words{high, low};
+    std::sort(words.begin(), words.end(), std::less<>{});
+    EXPECT_TRUE(words.front() == u"apple");
+    std::set<CKQString, std::less<>> ordered{high, low};
+    EXPECT_TRUE(*ordered.begin() == u"apple");
+    EXPECT_EQ(ordered.count(u"banana"), 1u); // a transparent look-up by literal
+    std::map<CKQString, int, std::greater<>> byGreater{{low, 1}, {high, 2}};
+    EXPECT_EQ(byGreater.begin()->second, 2);
+
+#if defined(__cpp_lib_ranges)
+    EXPECT_TRUE(std::ranges::less{}(low, high));
+    EXPECT_FALSE(std::ranges::less{}(high, low));
+    EXPECT_TRUE(std::ranges::greater{}(high, low));
+    EXPECT_TRUE(std::ranges::less_equal{}(low, high));
+    EXPECT_TRUE(std::ranges::greater_equal{}(high, low));
+    EXPECT_TRUE(std::ranges::less{}(low, u"banana"));
+    EXPECT_TRUE(std::ranges::less{}(highUnits, high) == false);
+    EXPECT_TRUE(std::ranges::min(high, low) == u"apple");
+    EXPECT_TRUE(std::ranges::max(low, high) == u"banana");
+    std::vector<CKQString> ranged{high, low};
+    std::ranges::sort(ranged);
+    EXPECT_TRUE(ranged.front() == u"apple");
+    EXPECT_TRUE(std::ranges::is_sorted(ranged));
+    EXPECT_EQ(std::ranges::lower_bound(ranged, high) - ranged.begin(), 1);
+#endif
+  }
 }
 
 } // namespace

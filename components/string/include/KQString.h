@@ -19,9 +19,9 @@
 // operator<< writes a string to a std::ostream as UTF-8.
 //
 // Language levels: the header serves C++17 and C++20 clients.  Where the client has three-way
-// comparison, CKQString declares operator<=> and the compiler derives <, <=, >, >=, != and the
-// reversed forms (u"x" == text) from it and from ==; without it, inline functions at the end of
-// this header give the same operators, built on Compare.  The library itself is built as C++20,
+// comparison, CKQString declares operator<=> and the compiler derives != and the reversed
+// u"x" == text from ==; without it, inline functions at the end of this header give those.
+// <, <=, >, >= are inline functions at both levels, built on Compare (see there why).  The library itself is built as C++20,
 // so the <=> members are always there in the library.
 #ifndef KQ_STRING_H
 #define KQ_STRING_H
@@ -137,13 +137,15 @@ private:
 // std::string.
 KQSTRING_EXPORT std::ostream& operator<<(std::ostream& out, const CKQString& text);
 
-#if !(defined(__cpp_impl_three_way_comparison) && defined(__cpp_lib_three_way_comparison))
+// <, <=, >, >= are declared at both language levels, not left to C++20's rewriting of <=>: the
+// standard library's transparent comparators (std::less<>, std::ranges::less and their kin) look
+// for a declared `<` and, finding none for a type that converts to a pointer, compare the
+// pointers, that is the strings' addresses.
 namespace kq {
-// For clients without three-way comparison (C++17), which get the operators that C++20 derives
-// from == and <=> as the inline functions below (not exported: each client compiles them): the
-// sign of the order of `string` and the other text, as operator<=> gives it.  Compare for a
-// string or an unsigned short text; for a char16_t text its view, as the library's own
-// operator<=> compares it (a null text is the empty text).
+// The sign of the order of `string` and the other text, as operator<=> gives it, for the inline
+// operators below (not exported: each client compiles them).  Compare for a string or an
+// unsigned short text; for a char16_t text its view, as the library's own operator<=> compares
+// it (a null text is the empty text).
 inline int Order(const CKQString& string, const CKQString& other) noexcept {
   return string.Compare(other);
 }
@@ -155,36 +157,6 @@ inline int Order(const CKQString& string, const char16_t* text) noexcept {
 }
 
 } // namespace kq
-
-// The text first: the same test as the member with the string first.
-inline bool operator==(const char16_t* text, const CKQString& string) noexcept {
-  return string == text;
-}
-inline bool operator==(const unsigned short* text, const CKQString& string) noexcept {
-  return string == text;
-}
-#if defined(_WIN32)
-// A wide text first, as C++20 reverses `text == L"..."`: the text is converted to a string, as
-// the other operators convert it (which may throw std::bad_alloc).
-inline bool operator==(const wchar_t* text, const CKQString& string) {
-  return string == CKQString(text);
-}
-#endif
-
-// The negations of ==.
-inline bool operator!=(const CKQString& a, const CKQString& b) noexcept { return !(a == b); }
-inline bool operator!=(const CKQString& string, const char16_t* text) noexcept {
-  return !(string == text);
-}
-inline bool operator!=(const char16_t* text, const CKQString& string) noexcept {
-  return !(string == text);
-}
-inline bool operator!=(const CKQString& string, const unsigned short* text) noexcept {
-  return !(string == text);
-}
-inline bool operator!=(const unsigned short* text, const CKQString& string) noexcept {
-  return !(string == text);
-}
 
 // The order of Compare between two strings.
 inline bool operator<(const CKQString& a, const CKQString& b) noexcept {
@@ -250,6 +222,39 @@ inline bool operator<=(const unsigned short* text, const CKQString& string) noex
 }
 inline bool operator>=(const unsigned short* text, const CKQString& string) noexcept {
   return kq::Order(string, text) <= 0;
+}
+
+#if !(defined(__cpp_impl_three_way_comparison) && defined(__cpp_lib_three_way_comparison))
+// For clients without three-way comparison (C++17), the reversed == and the != that C++20
+// derives from the == members.
+// The text first: the same test as the member with the string first.
+inline bool operator==(const char16_t* text, const CKQString& string) noexcept {
+  return string == text;
+}
+inline bool operator==(const unsigned short* text, const CKQString& string) noexcept {
+  return string == text;
+}
+#if defined(_WIN32)
+// A wide text first, as C++20 reverses `text == L"..."`: the text is converted to a string, as
+// the other operators convert it (which may throw std::bad_alloc).
+inline bool operator==(const wchar_t* text, const CKQString& string) {
+  return string == CKQString(text);
+}
+#endif
+
+// The negations of ==.
+inline bool operator!=(const CKQString& a, const CKQString& b) noexcept { return !(a == b); }
+inline bool operator!=(const CKQString& string, const char16_t* text) noexcept {
+  return !(string == text);
+}
+inline bool operator!=(const char16_t* text, const CKQString& string) noexcept {
+  return !(string == text);
+}
+inline bool operator!=(const CKQString& string, const unsigned short* text) noexcept {
+  return !(string == text);
+}
+inline bool operator!=(const unsigned short* text, const CKQString& string) noexcept {
+  return !(string == text);
 }
 #endif
 
