@@ -200,9 +200,13 @@ class SequenceMixin:
     __hash__ = None  # changeable, as list
 
     def __repr__(self):
+        # Evaluates back to an equal array.  A sorted array loads a text before those equal to
+        # it without regard to case, so its texts, shown in order, are loaded back reversed.
         if self._closed():
             return "StringArray(<closed>)"
-        return f"StringArray({self[:]!r}, sorted={self.sorted})"
+        if self.sorted:
+            return f"StringArray(reversed({self[:]!r}), sorted=True)"
+        return f"StringArray({self[:]!r}, sorted=False)"
 
     def _new(self, texts=()):
         """A new array of this class and order holding `texts`."""
