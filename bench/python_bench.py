@@ -57,9 +57,9 @@ def make_words(count, seed=2026):
 def timed(call, repetitions):
     times = []
     for _ in range(repetitions):
-        start = time.perf_counter()
+        start = time.process_time()
         call()
-        times.append(time.perf_counter() - start)
+        times.append(time.process_time() - start)
     median = statistics.median(times)
     return median, (max(times) - min(times)) / median
 

@@ -65,39 +65,40 @@ __all__ = [
 def _load_native():
     """The native module: the one installed in this package, or the file that
     KQSTRINGARRAY_NATIVE names (a build tree's module, for the tests)."""
-    path = _os.environ.get("KQSTRINGARRAY_NATIVE")
-    if not path:
-        from . import _native
-        return _native
+    import importlib
     import importlib.machinery
     import importlib.util
     import sys
+    path = _os.environ.get("KQSTRINGARRAY_NATIVE")
+    if not path:
+        return importlib.import_module(__name__ + "._native")
     loader = importlib.machinery.ExtensionFileLoader(__name__ + "._native", path)
     spec = importlib.util.spec_from_file_location(__name__ + "._native", path, loader=loader)
     module = importlib.util.module_from_spec(spec)
     sys.modules[spec.name] = module
     loader.exec_module(module)
+    globals()["_native"] = module
     return module
 
 
 _wanted = _os.environ.get("KQSTRINGARRAY_ENGINE", "")
 if _wanted not in ("", "native", "ctypes"):
     raise ImportError(f"KQSTRINGARRAY_ENGINE={_wanted!r}: expected 'native' or 'ctypes'")
-_native = None
+_native_module = None
 if _wanted != "ctypes":
     try:
-        _native = _load_native()
+        _native_module = _load_native()
     except ImportError:
         if _wanted == "native":
             raise
 
-if _native is not None:
+if _native_module is not None:
     ENGINE = "native"
-    StringArray = _native.StringArray
+    StringArray = _native_module.StringArray
 
     def library_version():
         """The version of the library in use, as its kq_version() gives it ("1.4.0")."""
-        return _native.library_version()
+        return _native_module.library_version()
 else:
     ENGINE = "ctypes"
     from ._ctypes import StringArray, library_version  # noqa: F401
