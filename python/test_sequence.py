@@ -337,3 +337,25 @@ def test_threads_never_break_the_array():
     for thread in threads:
         thread.join()
     assert wrong == []
+
+
+@pytest.mark.skipif(kqstringarray.ENGINE != "native",
+                    reason="the ctypes engine leaves close() beside other calls to the caller")
+def test_close_beside_a_sorted_load_is_safe():
+    """A sorted load orders its texts without the interpreter's lock; closing the array from
+    another thread meanwhile gives ValueError (closed) in the loader, never freed memory."""
+    texts = [f"w{i}" for i in range(20000)]
+    outcomes = []
+    for _ in range(20):
+        array = StringArray(sorted=True)
+        closer = threading.Thread(target=array.close)
+        try:
+            closer.start()
+            array.extend(texts)
+            outcomes.append("loaded")
+        except ValueError:
+            outcomes.append("closed")
+        closer.join()
+        with pytest.raises(ValueError):
+            len(array)
+    assert set(outcomes) <= {"loaded", "closed"}

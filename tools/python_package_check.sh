@@ -81,9 +81,10 @@ case $wheel in
   ;;
 esac
 # The wheel carries the extension and the three libraries it loads.
+members=$("$venv/bin/python" -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$wheel")
 for member in kqstringarray/_native.abi3.so kqstringarray/_libs/libKQStringArray.so.1 \
   kqstringarray/_libs/libKQString.so.1 kqstringarray/_libs/libCKQError.so.1; do
-  if ! "$venv/bin/python" -m zipfile -l "$wheel" | grep -q "^$member "; then
+  if ! grep -qx "$member" <<<"$members"; then
     echo "FAIL: $wheel lacks $member" >&2
     exit 1
   fi

@@ -85,13 +85,11 @@ public:
 };
 
 struct ArrayObject {
-  PyObject_HEAD
-  NativeArray* array; // owned; null once closed
+  PyObject_HEAD NativeArray* array; // owned; null once closed
 };
 
 struct IterObject {
-  PyObject_HEAD
-  PyObject* owner; // the array iterated (a strong reference), null when done
+  PyObject_HEAD PyObject* owner; // the array iterated (a strong reference), null when done
   Py_ssize_t next;
 };
 
@@ -109,8 +107,8 @@ PyObject* RaiseIndex(Py_ssize_t index) {
   if (message == nullptr) {
     return nullptr;
   }
-  PyObject* error = PyObject_CallFunction(g_indexError, "OI", message,
-                                          static_cast<unsigned>(kErrorInvalidIndex));
+  PyObject* error =
+      PyObject_CallFunction(g_indexError, "OI", message, static_cast<unsigned>(kErrorInvalidIndex));
   Py_DECREF(message);
   if (error != nullptr) {
     PyErr_SetObject(g_indexError, error);
@@ -266,8 +264,8 @@ PyObject* ToStr(std::u16string_view view) {
 #endif
   int order = std::endian::native == std::endian::little ? -1 : 1;
   return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(view.data()),
-                               static_cast<Py_ssize_t>(size * sizeof(char16_t)),
-                               "surrogatepass", &order);
+                               static_cast<Py_ssize_t>(size * sizeof(char16_t)), "surrogatepass",
+                               &order);
 }
 
 // bytes or bytearray read as UTF-8; false (TypeError set) for anything else.
@@ -291,8 +289,7 @@ bool FromBytes(PyObject* value, CKQString& text) {
 }
 
 PyObject* TypeRefused(PyObject* value) {
-  PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)),
-                                          "__name__");
+  PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__name__");
   if (name != nullptr) {
     PyErr_Format(PyExc_TypeError, "a string array holds str (or bytes as UTF-8), not %U", name);
     Py_DECREF(name);
@@ -494,8 +491,8 @@ PyObject* ArraySubscript(PyObject* self, PyObject* index) {
     return list;
   }
   if (!PyLong_Check(index) && PyIndex_Check(index) == 0) {
-    PyObject* name = PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(index)),
-                                            "__name__");
+    PyObject* name =
+        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(index)), "__name__");
     if (name != nullptr) {
       PyErr_Format(PyExc_TypeError, "string array indices must be integers or slices, not %U",
                    name);
@@ -550,8 +547,8 @@ PyObject* ArrayIndex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
   bool plain = nargs == 1;
   if (plain && kwnames != nullptr) {
     const Py_ssize_t named = PyTuple_Size(kwnames);
-    plain = named == 1 && PyUnicode_CompareWithASCIIString(PyTuple_GetItem(kwnames, 0),
-                                                           "no_case") == 0;
+    plain =
+        named == 1 && PyUnicode_CompareWithASCIIString(PyTuple_GetItem(kwnames, 0), "no_case") == 0;
     noCase = plain ? args[1] : nullptr;
   }
   if (!plain) {
@@ -593,8 +590,8 @@ PyObject* ArrayIndex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
   if (found == kNoIndex) {
     PyObject* message = PyUnicode_FromFormat("%R is not in the string array", args[0]);
     if (message != nullptr) {
-      PyObject* error = PyObject_CallFunction(g_valueError, "OI", message,
-                                              static_cast<unsigned>(kErrorNotFound));
+      PyObject* error =
+          PyObject_CallFunction(g_valueError, "OI", message, static_cast<unsigned>(kErrorNotFound));
       Py_DECREF(message);
       if (error != nullptr) {
         PyErr_SetObject(g_valueError, error);
@@ -765,10 +762,14 @@ PyObject* ArrayAddMany(PyObject* self, PyObject* list) {
   int ok = 0;
   if (array->IsSorted() != 0 && views.size() > 1) {
     std::unique_ptr<NativeArray> staged;
-    Py_BEGIN_ALLOW_THREADS
-    staged.reset(new (std::nothrow) NativeArray(1));
+    Py_BEGIN_ALLOW_THREADS staged.reset(new (std::nothrow) NativeArray(1));
     ok = staged ? staged->AddRange(views.begin(), views.end()) : 0;
     Py_END_ALLOW_THREADS
+        // Another thread may have closed the array meanwhile.
+        array = Live(self);
+    if (array == nullptr) {
+      return nullptr;
+    }
     if (ok != 0) {
       ok = array->Append(std::move(*staged));
     }
@@ -833,8 +834,7 @@ PyObject* ArraySorted(PyObject* self, void* /*closure*/) {
 
 PyObject* ArrayError(PyObject* self, void* /*closure*/) {
   NativeArray* array = Live(self);
-  return array == nullptr ? nullptr
-                          : PyLong_FromUnsignedLong(array->GetErrorState().GetError());
+  return array == nullptr ? nullptr : PyLong_FromUnsignedLong(array->GetErrorState().GetError());
 }
 
 // --- the iterator -----------------------------------------------------------------------------
@@ -900,17 +900,16 @@ PyMethodDef g_arrayMethods[] = {
     {nullptr, nullptr, 0, nullptr}};
 
 PyGetSetDef g_arrayGetSet[] = {
-    {"sorted", ArraySorted, nullptr, "True when the array keeps case-insensitive order.",
-     nullptr},
+    {"sorted", ArraySorted, nullptr, "True when the array keeps case-insensitive order.", nullptr},
     {"error", ArrayError, nullptr, "The result code of the last operation that recorded one.",
      nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 PyType_Slot g_arraySlots[] = {
-    {Py_tp_doc, const_cast<char*>(
-                    "StringArray(items=(), sorted=False): a KQStringArray string array, a "
-                    "mutable sequence of str in arrival order or, when sorted, in "
-                    "case-insensitive order.")},
+    {Py_tp_doc,
+     const_cast<char*>("StringArray(items=(), sorted=False): a KQStringArray string array, a "
+                       "mutable sequence of str in arrival order or, when sorted, in "
+                       "case-insensitive order.")},
     {Py_tp_new, reinterpret_cast<void*>(ArrayNew)},
     {Py_tp_init, reinterpret_cast<void*>(ArrayInit)},
     {Py_tp_dealloc, reinterpret_cast<void*>(ArrayDealloc)},
@@ -935,14 +934,19 @@ PyType_Slot g_iterSlots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(IterDealloc
 PyType_Spec g_iterSpec = {"kqstringarray._native.StringArrayIterator", sizeof(IterObject), 0,
                           Py_TPFLAGS_DEFAULT, g_iterSlots};
 
-PyMethodDef g_moduleMethods[] = {
-    {"library_version", LibraryVersion, METH_NOARGS,
-     "The version of the library, as its kq_version() gives it."},
-    {nullptr, nullptr, 0, nullptr}};
+PyMethodDef g_moduleMethods[] = {{"library_version", LibraryVersion, METH_NOARGS,
+                                  "The version of the library, as its kq_version() gives it."},
+                                 {nullptr, nullptr, 0, nullptr}};
 
-PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "_native",
-                        "The StringArray type over the C++ library.", -1, g_moduleMethods,
-                        nullptr, nullptr, nullptr, nullptr};
+PyModuleDef g_module = {PyModuleDef_HEAD_INIT,
+                        "_native",
+                        "The StringArray type over the C++ library.",
+                        -1,
+                        g_moduleMethods,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr};
 // NOLINTEND(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays)
 
 } // namespace
