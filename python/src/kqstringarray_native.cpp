@@ -5,8 +5,9 @@
 // base: the slots and methods below are the hot reads (len, item, slice, `in`, iteration,
 // index without bounds) and the primitives the mixin builds the rest of the list protocol on,
 // so every rule of the protocol is written once, in Python, and the common operations pay one
-// C call.  Built against the stable ABI (Py_LIMITED_API, an abi3 module) unless
-// KQ_PYTHON_FULL_API is defined, which reads and makes str objects through their own storage.
+// C call.  Built against the stable ABI (Py_LIMITED_API, an abi3 module); built without
+// Py_LIMITED_API (for one CPython version) it reads and makes str objects through their own
+// storage instead of the API's copying calls.
 //
 // Text: a str passes as UTF-16 (code points above U+FFFF as surrogate pairs); a str holding a
 // lone high surrogate directly followed by a lone low one cannot be kept apart in UTF-16, so it
@@ -239,6 +240,24 @@ PyObject* ToStr(std::u16string_view view) {
   for (const char16_t unit : view) {
     widest = std::max(widest, unit);
   }
+#ifndef Py_LIMITED_API
+  // The str's own storage, written directly: one byte a code point up to U+00FF, two up to
+  // U+FFFF when no surrogate is present.
+  if (widest < 0xD800 ||
+      (widest >= 0xE000 && std::none_of(view.begin(), view.end(),
+                                        [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }))) {
+    PyObject* text = PyUnicode_New(static_cast<Py_ssize_t>(size), widest);
+    if (text == nullptr) {
+      return nullptr;
+    }
+    if (PyUnicode_KIND(text) == PyUnicode_1BYTE_KIND) {
+      std::copy(view.begin(), view.end(), PyUnicode_1BYTE_DATA(text));
+    } else {
+      std::copy(view.begin(), view.end(), PyUnicode_2BYTE_DATA(text));
+    }
+    return text;
+  }
+#endif
   if (widest < 0x80) {
     char small[256];
     std::string big;
@@ -250,18 +269,6 @@ PyObject* ToStr(std::u16string_view view) {
     std::copy(view.begin(), view.end(), bytes);
     return PyUnicode_FromStringAndSize(bytes, static_cast<Py_ssize_t>(size));
   }
-#ifndef Py_LIMITED_API
-  if (widest < 0xD800 || widest >= 0xE000) {
-    bool surrogates = false;
-    for (const char16_t unit : view) {
-      surrogates = surrogates || (unit >= 0xD800 && unit <= 0xDFFF);
-    }
-    if (!surrogates) {
-      return PyUnicode_FromKindAndData(PyUnicode_2BYTE_KIND, view.data(),
-                                       static_cast<Py_ssize_t>(size));
-    }
-  }
-#endif
   int order = std::endian::native == std::endian::little ? -1 : 1;
   return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(view.data()),
                                static_cast<Py_ssize_t>(size * sizeof(char16_t)), "surrogatepass",
@@ -465,6 +472,20 @@ PyObject* ArraySubscript(PyObject* self, PyObject* index) {
   NativeArray* array = Live(self);
   if (array == nullptr) {
     return nullptr;
+  }
+  if (PyLong_CheckExact(index)) {
+    // The common case first: a plain int.
+    const Py_ssize_t value = PyLong_AsSsize_t(index);
+    if (value == -1 && PyErr_Occurred() != nullptr) {
+      PyErr_Clear(); // too large for Py_ssize_t: out of range all the same
+      return RaiseIndex(PY_SSIZE_T_MAX);
+    }
+    const auto size = static_cast<Py_ssize_t>(array->GetSize());
+    const Py_ssize_t position = value < 0 ? value + size : value;
+    if (position < 0 || position >= size) {
+      return RaiseIndex(value);
+    }
+    return ToStr(array->begin()[position].View());
   }
   if (PySlice_Check(index)) {
     Py_ssize_t start = 0;
