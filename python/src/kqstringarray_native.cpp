@@ -180,8 +180,56 @@ std::ptrdiff_t EncodeUtf16(const CodePoint* points, std::size_t count, char16_t*
   return static_cast<std::ptrdiff_t>(units);
 }
 
+#ifdef Py_LIMITED_API
+// Decodes well-formed UTF-8 (as the str's own UTF-8 form is) into `out` (room for `length`
+// units: UTF-16 never takes more units than UTF-8 takes bytes); returns the number of units.
+std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t length, char16_t* out) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < length;) {
+    const unsigned lead = bytes[i];
+    std::uint32_t c = 0;
+    if (lead < 0x80) {
+      c = lead;
+      i += 1;
+    } else if (lead < 0xE0) {
+      c = ((lead & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu);
+      i += 2;
+    } else if (lead < 0xF0) {
+      c = ((lead & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) | (bytes[i + 2] & 0x3Fu);
+      i += 3;
+    } else {
+      c = ((lead & 0x07u) << 18) | ((bytes[i + 1] & 0x3Fu) << 12) | ((bytes[i + 2] & 0x3Fu) << 6) |
+          (bytes[i + 3] & 0x3Fu);
+      i += 4;
+    }
+    if (c >= 0x10000) {
+      out[units++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out[units++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[units++] = static_cast<char16_t>(c);
+    }
+  }
+  return units;
+}
+#endif
+
 Converted FromStr(PyObject* text, Units& units) {
 #ifdef Py_LIMITED_API
+  // The str's UTF-8 form, which an ASCII str hands out without a copy (others make it once and
+  // keep it): it exists for every str without surrogate code points, and such a str holds no
+  // pair UTF-16 would join.  A str with surrogates is read code point by code point below.
+  Py_ssize_t bytes = 0;
+  const char* utf8 = PyUnicode_AsUTF8AndSize(text, &bytes);
+  if (utf8 != nullptr) {
+    char16_t* out = units.Prepare(static_cast<std::size_t>(bytes));
+    units.SetSize(DecodeUtf8(reinterpret_cast<const unsigned char*>(utf8),
+                             static_cast<std::size_t>(bytes), out));
+    return Converted::kOk;
+  }
+  if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+    return Converted::kError;
+  }
+  PyErr_Clear();
   const Py_ssize_t length = PyUnicode_GetLength(text);
   if (length < 0) {
     return Converted::kError;
