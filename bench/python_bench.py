@@ -7,8 +7,9 @@
     for w in arr                                            / for w in a_list
     StringArray(words, sorted=True)                         / sorted(words, key=str.lower)
 
-Each row times both sides in turn, `--repetitions` times, in one process; it prints the medians,
-their spread ((slowest - fastest) / median) and the ratio of the medians.  The words: `--words`
+Each row times both sides in turn, `--repetitions` times each, in one process, as CPU time; it
+prints the medians, their spread ((slowest - fastest) / median) and the ratio of the medians, and
+exits with status 1 when a ratio is above its target.  The words: `--words`
 (10^5) distinct words of 3-14 letters, mixed case, one in eight with a non-ASCII letter.
 
 usage: bench/python_bench.py [--words N] [--queries Q] [--repetitions R] [--engine native|ctypes]
@@ -54,21 +55,27 @@ def make_words(count, seed=2026):
     return words
 
 
-def timed(call, repetitions):
-    times = []
+def timed_pair(ours, theirs, repetitions):
+    """The two calls timed in turn, `repetitions` times each (CPU time: on a shared machine wall
+    time counts waits for a core); for each, the median and the spread."""
+    times = ([], [])
     for _ in range(repetitions):
-        start = time.process_time()
-        call()
-        times.append(time.process_time() - start)
-    median = statistics.median(times)
-    return median, (max(times) - min(times)) / median
+        for call, into in ((ours, times[0]), (theirs, times[1])):
+            start = time.process_time()
+            call()
+            into.append(time.process_time() - start)
+    result = []
+    for series in times:
+        median = statistics.median(series)
+        result += [median, (max(series) - min(series)) / median]
+    return result
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--words", type=int, default=100_000)
     parser.add_argument("--queries", type=int, default=20_000)
-    parser.add_argument("--repetitions", type=int, default=9)
+    parser.add_argument("--repetitions", type=int, default=11)
     parser.add_argument("--engine", choices=["native", "ctypes"])
     args = parser.parse_args()
     kq = import_package(args.engine)
@@ -146,9 +153,8 @@ def main():
     print(f"{'row':64} {'StringArray':>18} {'Python':>18} {'ratio':>6} {'target':>6}")
     failed = False
     for name, ours, theirs, target in rows:
-        # Alternate the two sides so that a change of machine load meets both.
-        mine, spread_mine = timed(ours, args.repetitions)
-        other, spread_other = timed(theirs, args.repetitions)
+        # The two sides alternate, so that a change of machine load meets both.
+        mine, spread_mine, other, spread_other = timed_pair(ours, theirs, args.repetitions)
         ratio = mine / other
         failed = failed or ratio > target
         print(f"{name:64} {mine * 1e3:8.2f} ms ±{spread_mine * 100:3.0f}% "

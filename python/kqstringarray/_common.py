@@ -9,6 +9,7 @@ extend) lives here once; the native engine overrides only the hot reads (len, it
 iteration, index without bounds) with slots that call the library directly, and those follow the
 same rules.
 """
+import operator
 import re
 import sys
 
@@ -108,8 +109,8 @@ class SequenceMixin:
         """`index` (negative from the end) as a position inside the array; KQIndexError."""
         if not isinstance(index, int):
             try:
-                index = index.__index__()
-            except AttributeError:
+                index = operator.index(index)
+            except TypeError:
                 raise TypeError("string array indices must be integers or slices, not "
                                 f"{type(index).__name__}") from None
         size = len(self)
@@ -302,7 +303,7 @@ class SequenceMixin:
             _refuse_sorted("insert()")
         check_text(text)
         size = len(self)
-        index = index.__index__()
+        index = operator.index(index)
         if index < 0:
             index = max(index + size, 0)
         self._insert(min(index, size), text)
