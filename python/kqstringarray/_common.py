@@ -178,10 +178,6 @@ class SequenceMixin:
             return 0
         return sum(1 for element in self if element == text)
 
-    def to_list(self):
-        """The elements as a list of str."""
-        return self[:]
-
     def to_flat(self):
         """The elements as C clients get them through a flat array (each up to its first zero
         unit), as a list of str."""
