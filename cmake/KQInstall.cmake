@@ -94,14 +94,34 @@ install(FILES ${PROJECT_BINARY_DIR}/kqstringarray.pc DESTINATION ${KQ_PKGCONFIG_
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT Runtime)
 
-# The Python package over the C interface (it loads the shared library only, so it goes with
-# the runtime files), where it finds the library three levels up
-# (<prefix>/share/KQStringArray/python/kqstringarray -> <prefix>/lib, or <prefix>/bin on
-# Windows), with its _version.py written from the project version (the Python build,
-# setup.py, takes it from here too).
+# The Python package: its modules, its _version.py written from the project version (the
+# Python build, setup.py, takes it from here too) and, when built (python/CMakeLists.txt), the
+# extension module _native.abi3.so.  It goes with the runtime files, into KQ_PYTHON_INSTALL_DIR:
+# by default <prefix>/share/KQStringArray/python (put that folder on PYTHONPATH), where the ctypes
+# engine finds the library three levels up (<prefix>/lib, or <prefix>/bin on Windows); the
+# package-deb preset names lib/python3/dist-packages, where Debian's python3 looks.
+set(KQ_PYTHON_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/KQStringArray/python CACHE STRING
+    "Folder (relative to the prefix) the Python package kqstringarray is installed into")
 configure_file(${PROJECT_SOURCE_DIR}/python/_version.py.in
                ${PROJECT_BINARY_DIR}/python/kqstringarray/_version.py @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/python/kqstringarray/__init__.py
+              ${PROJECT_SOURCE_DIR}/python/kqstringarray/_common.py
+              ${PROJECT_SOURCE_DIR}/python/kqstringarray/_ctypes.py
               ${PROJECT_BINARY_DIR}/python/kqstringarray/_version.py
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/KQStringArray/python/kqstringarray
+        DESTINATION ${KQ_PYTHON_INSTALL_DIR}/kqstringarray
         COMPONENT Runtime)
+if(TARGET kqstringarray_native)
+  # Installed outside the system's library folders, the module finds the libraries through a
+  # run path relative to itself.
+  if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    file(RELATIVE_PATH kq_python_to_lib
+         ${CMAKE_INSTALL_PREFIX}/${KQ_PYTHON_INSTALL_DIR}/kqstringarray
+         ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(kqstringarray_native PROPERTIES
+                          INSTALL_RPATH "$ORIGIN/${kq_python_to_lib}")
+  else()
+    set_target_properties(kqstringarray_native PROPERTIES INSTALL_RPATH "")
+  endif()
+  install(TARGETS kqstringarray_native
+          LIBRARY DESTINATION ${KQ_PYTHON_INSTALL_DIR}/kqstringarray COMPONENT Runtime)
+endif()

@@ -1,5 +1,7 @@
 """pytest setup: without KQSTRINGARRAY_LIBRARY, the tests use the library of a native build of
-this checkout (build/test, or build/demo), when there is one."""
+this checkout (build/test, or build/demo), when there is one, and without KQSTRINGARRAY_NATIVE
+the extension module of the same build, when it has one (KQSTRINGARRAY_ENGINE=ctypes tests the
+ctypes engine instead)."""
 import glob
 import os
 
@@ -11,4 +13,8 @@ if not os.environ.get("KQSTRINGARRAY_LIBRARY"):
                                               "libKQStringArray.so.*")))
         if built:
             os.environ["KQSTRINGARRAY_LIBRARY"] = os.path.abspath(built[0])
+            module = os.path.join(_HERE, "..", "build", preset, "python", "kqstringarray",
+                                  "_native.abi3.so")
+            if not os.environ.get("KQSTRINGARRAY_NATIVE") and os.path.isfile(module):
+                os.environ["KQSTRINGARRAY_NATIVE"] = os.path.abspath(module)
             break

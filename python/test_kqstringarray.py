@@ -151,7 +151,10 @@ def test_closed_array_is_unusable():
 
 
 def _python(code, env, cwd):
-    """Runs `code` in a fresh interpreter (in `cwd`, which comes first on its module path)."""
+    """Runs `code` in a fresh interpreter (in `cwd`, which comes first on its module path), with
+    the ctypes engine, whose way of finding the library these tests check."""
+    env = dict(env, KQSTRINGARRAY_ENGINE="ctypes")
+    env.pop("KQSTRINGARRAY_NATIVE", None)
     return subprocess.run([sys.executable, "-c", code], env=env, cwd=cwd, capture_output=True,
                           text=True)
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of `cmake --workflow --preset package-deb` with dpkg, builds the
 # package clients against the system's copy (pkg-config, and CMake's find_package) with no path
-# of ours given, runs them with no loader setting, and removes (purges) the packages again,
+# of ours given, runs them with no loader setting, imports the Python package with Debian's
+# python3 (the native engine, from /usr/lib/python3/dist-packages) and runs its test suites
+# there when pytest is installed, and removes (purges) the packages again,
 # whatever happened, so the machine is left as it was.  Needs root (dpkg), g++, pkg-config and
 # cmake.
 #
@@ -89,4 +91,38 @@ test "$loaded" -eq 3
 cmake -S "$here/client" -B "$work/cmake-client" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/cmake-client" --target check
 
-echo "Debian packages: installed, clients built and run, removed"
+# The Python package where Debian's python3 looks, with its extension module, which loads the
+# system's library.
+python_dir=/usr/lib/python3/dist-packages/kqstringarray
+for file in __init__.py _common.py _ctypes.py _version.py _native.abi3.so; do
+  owned_by libkqstringarray1 "$python_dir/$file"
+done
+if readelf -d "$python_dir/_native.abi3.so" | grep -qE 'RPATH|RUNPATH'; then
+  echo "FAIL: $python_dir/_native.abi3.so carries a run path" >&2
+  exit 1
+fi
+(
+  cd "$work"
+  env -u PYTHONPATH -u KQSTRINGARRAY_LIBRARY -u KQSTRINGARRAY_NATIVE -u KQSTRINGARRAY_ENGINE \
+    /usr/bin/python3 -c '
+import os, sys
+import kqstringarray as k
+from kqstringarray import StringArray
+print(f"python3: kqstringarray {k.__version__} from {os.path.dirname(k.__file__)}, engine {k.ENGINE}")
+assert k.__file__ == "/usr/lib/python3/dist-packages/kqstringarray/__init__.py", k.__file__
+assert k.ENGINE == "native", k.ENGINE
+assert k.__version__ == sys.argv[1] == k.library_version(), (k.__version__, sys.argv[1])
+words = StringArray(["pear", "Apple", "banana"], sorted=True)
+assert list(words) == ["Apple", "banana", "pear"] and words.index("APPLE", no_case=True) == 0
+' "${version%-*}"
+  if /usr/bin/python3 -c 'import pytest' 2>/dev/null; then
+    cp "$here"/../../python/test_*.py "$work/"
+    for engine in native ctypes; do
+      env -u PYTHONPATH -u KQSTRINGARRAY_LIBRARY -u KQSTRINGARRAY_NATIVE \
+        KQSTRINGARRAY_ENGINE=$engine KQ_EXPECTED_VERSION="${version%-*}" PYTHONDONTWRITEBYTECODE=1 \
+        /usr/bin/python3 -m pytest -q -p no:cacheprovider --rootdir "$work" "$work"/test_*.py
+    done
+  fi
+)
+
+echo "Debian packages: installed, clients built and run, Python package imported, removed"
