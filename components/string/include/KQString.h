@@ -45,6 +45,18 @@
 
 namespace kq {
 struct StringAccess;
+
+namespace detail {
+// The front of every text buffer, as the inline accessors below read it: a reference count the
+// string library keeps, then the length in code units; the units (length + 1 of them, the last
+// zero) follow the head directly.  Clients compile these offsets into their own code, so the
+// layout stays as it is for as long as the library keeps its interface (the library checks it
+// against its own definition).
+struct StringBufferHead {
+  std::size_t refs;
+  std::uint32_t length;
+};
+} // namespace detail
 } // namespace kq
 
 // A UTF-16 string (see the file comment for sharing, threads and case).
@@ -77,7 +89,8 @@ public:
   // Lowers the text in place (Unicode simple lowercase mapping); the length stays.
   void MakeLower();
 
-  // Code units before the terminating zero.
+  // Code units before the terminating zero.  GetLength, the conversion to a pointer, Data and
+  // View are inline (defined after the class): they read the buffer's head directly.
   std::uint32_t GetLength() const noexcept;
 
   // The zero-terminated text; valid and unchanged while this object lives unchanged.
@@ -132,6 +145,31 @@ private:
 
   Buffer* m_pBuffer; // never null: the empty string shares a static buffer
 };
+
+// The accessors that loops call, inline in clients: each is one or two loads.  The string library
+// itself defines them out of line (KQ_STRING_ACCESSORS_OUT_OF_LINE is set only while it is
+// built), so it keeps exporting them for clients built when they were calls.
+#if !defined(KQ_STRING_ACCESSORS_OUT_OF_LINE)
+inline std::uint32_t CKQString::GetLength() const noexcept {
+  // The length is a std::uint32_t where the head puts it, read as one.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the buffer's fixed head
+  return *reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(m_pBuffer) +
+                                                 offsetof(kq::detail::StringBufferHead, length));
+}
+
+inline const char16_t* CKQString::Data() const noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the units follow the head
+  return reinterpret_cast<const char16_t*>(reinterpret_cast<const unsigned char*>(m_pBuffer) +
+                                           sizeof(kq::detail::StringBufferHead));
+}
+
+inline CKQString::operator const unsigned short*() const noexcept {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the same units
+  return reinterpret_cast<const unsigned short*>(Data());
+}
+
+inline std::u16string_view CKQString::View() const noexcept { return {Data(), GetLength()}; }
+#endif
 
 // Writes the text as UTF-8 (as ToUtf8 gives it), padded to the stream's width like a
 // std::string.

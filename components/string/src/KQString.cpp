@@ -254,6 +254,15 @@ void CKQString::MakeLower() {
   buffer->Release();
 }
 
+// GetLength, the conversion, Data and View: inline in clients (KQString.h), which read the head
+// through kq::detail::StringBufferHead; these out-of-line definitions keep the exported symbols
+// for clients built when they were calls.
+static_assert(sizeof(kq::detail::StringBufferHead) == sizeof(kq::StringBufferHeader) &&
+                  offsetof(kq::detail::StringBufferHead, length) ==
+                      offsetof(kq::StringBufferHeader, length) &&
+                  alignof(kq::detail::StringBufferHead) == alignof(kq::StringBufferHeader),
+              "the inline accessors read the buffer's head at other offsets");
+
 std::uint32_t CKQString::GetLength() const noexcept { return m_pBuffer->length; }
 
 CKQString::operator const unsigned short*() const noexcept {
