@@ -245,9 +245,9 @@ struct RangeModel {
     for (std::size_t i = 0; i < n; ++i) {
       const std::u16string& text = Texts()[i];
       void* raw = ::operator new(sizeof(ModelHead) + (text.size() + 1) * sizeof(char16_t));
-      auto* head = ::new (raw) ModelHead{1, static_cast<int>(text.size()),
-                                         static_cast<unsigned>(text.size() + 1),
-                                         static_cast<std::ptrdiff_t>(sizeof(ModelHead))};
+      auto* head = ::new (raw)
+          ModelHead{1, static_cast<int>(text.size()), static_cast<unsigned>(text.size() + 1),
+                    static_cast<std::ptrdiff_t>(sizeof(ModelHead))};
       std::memcpy(static_cast<unsigned char*>(raw) + sizeof(ModelHead), text.data(),
                   (text.size() + 1) * sizeof(char16_t));
       list.items.push_back(head);

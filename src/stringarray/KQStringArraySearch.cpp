@@ -27,6 +27,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -61,9 +62,17 @@ std::u16string_view ViewOf(const char16_t* text) noexcept {
   return text == nullptr ? std::u16string_view() : std::u16string_view(text);
 }
 
+// Exact equality: the same length and the same units, compared as bytes (memcmp runs at memory
+// speed on a long text, where comparing unit by unit does not).
+bool SameUnits(std::u16string_view a, std::u16string_view b) noexcept {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
 bool Matches(void** slots, unsigned i, std::u16string_view text, bool noCase) noexcept {
   const CKQString& element = kq::ItemAt(slots, i)->text;
-  return noCase ? kq::CompareNoCase(element, text) == 0 : kq::StringAccess::View(element) == text;
+  return noCase ? kq::CompareNoCase(element, text) == 0
+                : SameUnits(kq::StringAccess::View(element), text);
 }
 
 // The exact search in a sorted array, from `i`, the first element equal to `text` without regard
@@ -71,7 +80,7 @@ bool Matches(void** slots, unsigned i, std::u16string_view text, bool noCase) no
 unsigned WalkRun(void** slots, unsigned i, unsigned count, std::u16string_view text) noexcept {
   for (; i < count; ++i) {
     const CKQString& element = kq::ItemAt(slots, i)->text;
-    if (kq::StringAccess::View(element) == text) {
+    if (SameUnits(kq::StringAccess::View(element), text)) {
       return i;
     }
     if (kq::CompareNoCase(element, text) != 0) {

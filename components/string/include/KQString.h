@@ -21,8 +21,8 @@
 // Language levels: the header serves C++17 and C++20 clients.  Where the client has three-way
 // comparison, CKQString declares operator<=> and the compiler derives != and the reversed
 // u"x" == text from ==; without it, inline functions at the end of this header give those.
-// <, <=, >, >= are inline functions at both levels, built on Compare (see there why).  The library itself is built as C++20,
-// so the <=> members are always there in the library.
+// <, <=, >, >= are inline functions at both levels, built on Compare (see there why).  The library
+// itself is built as C++20, so the <=> members are always there in the library.
 #ifndef KQ_STRING_H
 #define KQ_STRING_H
 

@@ -13,6 +13,7 @@
 #include "KQCaseMap.h"
 #include "KQStringBuffer.h"
 #include "KQUtf16.h"
+#include "KQUtf8Decode.h"
 #include "KQUtf8Size.h"
 
 #include <algorithm>
@@ -23,6 +24,10 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 // The header's functions for making, releasing and changing buffers (KQStringBuffer.h has the
 // layout and the counting that the array library shares).
@@ -48,6 +53,7 @@ struct CKQString::Buffer : kq::StringBufferHeader {
       throw std::length_error("CKQString: text too long");
     }
     void* raw = ::operator new(Bytes(length));
+    AdviseLarge(raw, Bytes(length));
     auto* buffer = ::new (raw) Buffer{{{1}, static_cast<std::uint32_t>(length)}};
     buffer->Units()[length] = 0;
     return buffer;
@@ -61,6 +67,25 @@ struct CKQString::Buffer : kq::StringBufferHeader {
     Buffer* const buffer = Allocate(length);
     std::memcpy(buffer->Units(), units, length * sizeof(char16_t));
     return buffer;
+  }
+
+  // A text of several MiB is written once, right after its allocation, and each of its 4 KiB
+  // pages would take a fault of its own: where the system offers it, its whole 2 MiB stretches
+  // are asked for as huge pages, one fault each (a hint: refused, nothing changes).
+  static void AdviseLarge([[maybe_unused]] void* raw, [[maybe_unused]] std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 4 * kHuge) {
+      return;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
+    if (first < last) {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the block's own pages
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
   }
 
   static std::size_t Bytes(std::size_t length) noexcept {
@@ -88,7 +113,7 @@ using kq::utf16::IsHighSurrogate;
 using kq::utf16::IsLowSurrogate;
 using kq::utf16::IsSurrogate;
 
-constexpr char32_t kReplacement = 0xFFFD;
+using kq::utf8::kReplacement;
 
 template <typename Unit> std::size_t ZeroTerminatedLength(const Unit* text) noexcept {
   std::size_t length = 0;
@@ -114,61 +139,6 @@ std::size_t FirstCaseChange(const char16_t* units, std::size_t count) noexcept {
     }
   }
   return count;
-}
-
-// Decodes UTF-8, handing every code point to `emit`.  Each maximal subpart of an ill-formed
-// sequence (a valid lead byte followed by the longest run of continuation bytes that could still
-// belong to it) becomes one U+FFFD, and so does every byte that can start nothing; the byte that
-// broke a sequence is decoded afresh.  The ranges are those of the well-formed byte sequences,
-// which exclude overlongs, surrogates and values beyond U+10FFFF at the second byte.  Returns
-// true when no U+FFFD was made up, that is when `utf8` is well-formed.
-template <typename Emit> bool DecodeUtf8(std::string_view utf8, Emit&& emit) {
-  bool wellFormed = true;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t size = utf8.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned lead = bytes[i++];
-    if (lead < 0x80) {
-      emit(char32_t{lead});
-      continue;
-    }
-    int trailing = 0;
-    unsigned low = 0x80; // allowed range of the next byte
-    unsigned high = 0xBF;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trailing = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      trailing = 2;
-      cp = lead & 0x0F;
-      low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlongs
-      high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      trailing = 3;
-      cp = lead & 0x07;
-      low = lead == 0xF0 ? 0x90 : 0x80;  // no overlongs
-      high = lead == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
-    } else {
-      emit(kReplacement); // a stray continuation byte, C0, C1 or F5..FF
-      wellFormed = false;
-      continue;
-    }
-    bool complete = true;
-    for (; trailing > 0; --trailing) {
-      if (i == size || bytes[i] < low || bytes[i] > high) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (bytes[i++] & 0x3Fu);
-      low = 0x80;
-      high = 0xBF;
-    }
-    emit(complete ? cp : kReplacement);
-    wellFormed = wellFormed && complete;
-  }
-  return wellFormed;
 }
 
 // Hands every code point of UTF-16 text to `emit`; an unpaired surrogate becomes U+FFFD.
@@ -344,12 +314,16 @@ int CKQString::CompareNoCase(const CKQString& other) const noexcept {
 
 // Two passes over the input: one to size the buffer exactly, one to fill it.  Every input byte
 // yields at most one unit, except that four bytes may yield two, so nothing is lost and an
-// embedded NUL byte is kept as a zero unit (counted in the length).
+// embedded NUL byte is kept as a zero unit (counted in the length).  Runs of ASCII bytes go
+// through both passes as blocks (KQUtf8Decode.h), so an ASCII text costs about two reads of the
+// input and one write of the result.
 CKQString CKQString::FromUtf8(std::string_view utf8) { return FromUtf8(utf8, nullptr); }
 
 CKQString CKQString::FromUtf8(std::string_view utf8, bool* wellFormed) {
   std::size_t length = 0;
-  const bool valid = DecodeUtf8(utf8, [&length](char32_t cp) { length += cp >= 0x10000 ? 2 : 1; });
+  const bool valid = kq::utf8::DecodeRuns(
+      utf8, [&length](const unsigned char*, std::size_t count) { length += count; },
+      [&length](char32_t cp) { length += cp >= 0x10000 ? 2 : 1; });
   if (wellFormed != nullptr) {
     *wellFormed = valid;
   }
@@ -358,14 +332,20 @@ CKQString CKQString::FromUtf8(std::string_view utf8, bool* wellFormed) {
   }
   Buffer* const buffer = Buffer::Allocate(length);
   char16_t* out = buffer->Units();
-  DecodeUtf8(utf8, [&out](char32_t cp) {
-    if (cp < 0x10000) {
-      *out++ = static_cast<char16_t>(cp);
-    } else {
-      *out++ = kq::utf16::HighSurrogateOf(cp);
-      *out++ = kq::utf16::LowSurrogateOf(cp);
-    }
-  });
+  kq::utf8::DecodeRuns(
+      utf8,
+      [&out](const unsigned char* bytes, std::size_t count) {
+        kq::utf8::WidenAscii(bytes, count, out);
+        out += count;
+      },
+      [&out](char32_t cp) {
+        if (cp < 0x10000) {
+          *out++ = static_cast<char16_t>(cp);
+        } else {
+          *out++ = kq::utf16::HighSurrogateOf(cp);
+          *out++ = kq::utf16::LowSurrogateOf(cp);
+        }
+      });
   return CKQString(buffer);
 }
 
