@@ -19,6 +19,8 @@
 
 namespace kq {
 
+struct SortedRun;
+
 // What the string array's iterators read from a slot.  A slot points at its element's item, and
 // an item begins with the element's CKQString (the library keeps that layout and checks it where
 // it defines the item), so the slot's address is the string's: the iterator yields the element's
@@ -355,6 +357,8 @@ private:
 
   // The tests' hold on the run length of sorted merges (tests/support/KQTestAccess.h).
   friend class KQStringArrayTestSeam;
+  // The library's run of sorted additions not yet merged into the slots (internal).
+  friend struct kq::SortedRun;
   // Sets how many strings a sorted merge reads into one run, for every array of the process, and
   // returns the length it replaces; 0 restores the built-in length (65,536).  The result of a
   // merge never depends on it, only the size of the blocks the merge allocates: tests use runs

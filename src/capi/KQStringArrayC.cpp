@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "KQResultCodes.h"
+#include "KQSortedRun.h"
 #include "KQStringArray.h"
 #include "KQStringArrayVersion.h"
 #include "KQStringItem.h"
@@ -36,9 +37,12 @@ public:
   // with `found` false when `index` is at or beyond the count at that moment.  Records nothing;
   // allocates nothing (one reference-count step).
   CKQString ReadAt(unsigned index, bool& found) noexcept {
-    return kq::ReadShared(m_lock, m_ppStorage, m_nCount, index, found);
+    return kq::SortedRun::ReadShared(*this, index, found);
   }
 };
+
+// It reads the slots only through ReadAt, which merges a sorted run first: it may keep one.
+const std::type_info& HandleArrayType() noexcept { return typeid(HandleArray); }
 
 } // namespace kq::capi
 

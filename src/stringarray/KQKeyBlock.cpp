@@ -15,8 +15,10 @@
 namespace kq {
 namespace {
 
-// The block is one C-runtime allocation: `work`, `known`, then the keys.
-constexpr std::size_t kHeaderWords = 2;
+// The block is one C-runtime allocation: `pending`, a word kept free (so the keys start 16 bytes
+// in, where the allocation is aligned), `work`, `known`, then the keys.
+constexpr std::size_t kHeaderWords = 4;
+constexpr std::ptrdiff_t kPendingAt = -4;
 constexpr std::ptrdiff_t kWorkAt = -2;
 constexpr std::ptrdiff_t kKnownAt = -1;
 
@@ -54,6 +56,8 @@ bool KeyBlock::Resize(unsigned count) noexcept {
   }
   m_keys = static_cast<std::uint32_t*>(resized) + kHeaderWords;
   if (fresh) {
+    WordOf(m_keys, kPendingAt).store(0, std::memory_order_relaxed);
+    WordOf(m_keys, -3).store(0, std::memory_order_relaxed);
     WordOf(m_keys, kWorkAt).store(0, std::memory_order_relaxed);
     WordOf(m_keys, kKnownAt).store(0, std::memory_order_relaxed);
   }
@@ -163,6 +167,19 @@ void KeyBlock::Complete(std::uint32_t* keys, void** slots, unsigned count) noexc
   if (count > known) {
     WordOf(keys, kKnownAt).store(count, std::memory_order_release);
   }
+}
+
+unsigned KeyBlock::Pending(const std::uint32_t* keys) noexcept {
+  if (keys == nullptr) {
+    return 0;
+  }
+  // atomic_ref needs a non-const object; the word is only loaded here.
+  return WordOf(const_cast<std::uint32_t*>(keys), kPendingAt) // NOLINT(*-const-cast)
+      .load(std::memory_order_acquire);
+}
+
+void KeyBlock::SetPending(std::uint32_t* keys, unsigned pending) noexcept {
+  WordOf(keys, kPendingAt).store(pending, std::memory_order_release);
 }
 
 const KeyIndex* KeyBlock::Index(void* const& index) noexcept {

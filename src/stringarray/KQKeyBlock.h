@@ -18,9 +18,13 @@
 // FindString builds the index once that work reaches a multiple of the count (the rule in
 // KQStringArraySearch.cpp).
 //
-// Layout: two words in front of the keys, inside the block: `work`, then `known`.  The array's
-// pointer is to the first key, so scans index keys directly, and the words move with the block;
-// a new block starts with both at 0.
+// Layout: four words in front of the keys, inside the block: `pending`, one kept free, `work`,
+// then `known`.  The array's pointer is to the first key, so scans index keys directly, and the
+// words move with the block; a new block starts with all at 0.
+//
+// `pending` is the length of a sorted array's run of strings added but not yet merged into the
+// slots (KQSortedRun.h); while it is not 0, the last `pending` keys' room of the block holds the
+// run's positions, not keys.
 //
 // Threads: writers call every member under the array's lock, while no search runs (the callers'
 // ordering).  Searches run without the lock: they read `known` and the index with acquire loads
@@ -83,6 +87,10 @@ public:
   static unsigned Known(const std::uint32_t* keys) noexcept;
   static void Complete(std::uint32_t* keys, void** slots, unsigned count) noexcept;
   static const KeyIndex* Index(void* const& index) noexcept;
+  // The length of the pending run (0 without a block): an acquire load, which sees the slots as
+  // the last SetPending (a release store, under the lock) left them.
+  static unsigned Pending(const std::uint32_t* keys) noexcept;
+  static void SetPending(std::uint32_t* keys, unsigned pending) noexcept;
   static std::uint32_t AddWork(std::uint32_t* keys, std::uint32_t units) noexcept;
   static bool Publish(std::uint32_t* keys, void*& index, unsigned count) noexcept;
 

@@ -10,6 +10,7 @@
 #include "KQKeyBlock.h"
 #include "KQPlatform.h"
 #include "KQResultCodes.h"
+#include "KQSortedRun.h"
 #include "KQStorageFrame.h"
 #include "KQStringItem.h"
 
@@ -43,6 +44,9 @@ CKQStringArray::~CKQStringArray() {
 }
 
 int CKQStringArray::Add(CKQString text, unsigned* index) {
+  // A sorted array that no derived class reads puts the string into its run (KQSortedRun.h),
+  // unless it lands after every element.  Otherwise it goes straight into its slot.
+  //
   // No key is computed: the key block takes it when a search first needs it (or now, for an
   // element that lands last, when the array has a key index to keep in step or is sorted and
   // knows every key before it).  The item comes from the slab, which the lock
@@ -50,6 +54,15 @@ int CKQStringArray::Add(CKQString text, unsigned* index) {
   // they were.
   {
     ScopedLock lock(m_lock);
+    const kq::SortedRun::Result run = kq::SortedRun::TryAdd(*this, text, index);
+    if (run == kq::SortedRun::Result::kOutOfMemory) {
+      m_error.SetError(ERROR_OUTOFMEMORY);
+      return 0;
+    }
+    if (run == kq::SortedRun::Result::kAdded) {
+      m_error.SetError(ERROR_SUCCESS);
+      return 1;
+    }
     const unsigned count = LoadCount(m_nCount);
     if (count >= m_nCapacity) {
       const unsigned wanted = kq::frame::GrowthTarget(count, m_nCapacity);
@@ -88,7 +101,7 @@ int CKQStringArray::Add(CKQString text, unsigned* index) {
 
 CKQString CKQStringArray::GetAt(unsigned index) {
   bool found = false;
-  CKQString text = kq::ReadShared(m_lock, m_ppStorage, m_nCount, index, found);
+  CKQString text = kq::SortedRun::ReadShared(*this, index, found);
   if (!found) {
     m_error.SetError(ERROR_INVALID_INDEX);
   }
@@ -97,6 +110,7 @@ CKQString CKQStringArray::GetAt(unsigned index) {
 
 const CKQString CKQStringArray::operator[](unsigned index) const {
   if (index < LoadCount(m_nCount)) {
+    kq::SortedRun::Settle(*this);
     return kq::StringAccess::Share(ItemAt(*m_ppStorage, index)->text);
   }
   return CKQString();
@@ -131,6 +145,8 @@ int CKQStringArray::RemoveAt(unsigned index) {
     kq::KeyBlock(m_pKeys, m_pKeyIndex).Erased(index);
     kq::ItemSlab(m_pItemChunks, m_pFreeItems).Delete(static_cast<StringItem*>(slot));
   };
+  ScopedLock lock(m_lock); // the run merged under the same holding as the removal
+  kq::SortedRun::SettleHeld(*this);
   if (kq::frame::RemoveSlot(m_ppStorage, m_nCount, m_lock, m_error, index, release) == 0) {
     return 0;
   }
@@ -142,6 +158,7 @@ int CKQStringArray::RemoveAt(unsigned index) {
 // once.  O(count + chunks).
 int CKQStringArray::RemoveAll() {
   ScopedLock lock(m_lock);
+  kq::SortedRun::SettleHeld(*this);
   if (m_nCount != 0) {
     void** slots = *m_ppStorage;
     for (unsigned i = 0; i < m_nCount; ++i) {
@@ -167,6 +184,7 @@ int CKQStringArray::Dump() { return 0; }
 // (should even that be refused, it stays larger than the capacity, which does no harm), so a
 // failure leaves slots, keys and capacity as they were.
 int CKQStringArray::Alloc(unsigned slots) {
+  kq::SortedRun::Settle(*this); // the run lies at the end of the slots: merged before they grow
   if (m_nCapacity >= slots) {
     return 1;
   }
@@ -196,6 +214,7 @@ void CKQStringArray::InitObject(int sorted) {
 // total preorder, it finds the same position as a scan from the front for the first element that
 // does not sort before `text`.
 unsigned CKQStringArray::FindItemPosition(CKQString* text) {
+  kq::SortedRun::Settle(*this);
   const unsigned count = LoadCount(m_nCount);
   if (m_bSorted == 0) {
     return count;
@@ -206,6 +225,7 @@ unsigned CKQStringArray::FindItemPosition(CKQString* text) {
 // The caller goes on to write slots itself, with items the key block cannot follow: no key is
 // known any more, and the next member that needs keys takes them all from the items.
 void CKQStringArray::CreateInsertionPoint(unsigned index) {
+  kq::SortedRun::Settle(*this);
   const unsigned count = LoadCount(m_nCount);
   if (index < count) {
     OpenSlot(*m_ppStorage, index, count);

@@ -49,6 +49,7 @@
 #include "KQKeyBlock.h"
 #include "KQPlatform.h"
 #include "KQResultCodes.h"
+#include "KQSortedRun.h"
 #include "KQStorageFrame.h"
 #include "KQStringArray.h"
 #include "KQStringItem.h"
@@ -322,7 +323,7 @@ bool CKQStringArray::AppendFrom(const CKQStringArray& source) {
       m_error.SetError(ERROR_OUTOFMEMORY);
       return false;
     }
-    for (unsigned i = 0; i < count && ReadText(m_lock, m_ppStorage, m_nCount, i, text); ++i) {
+    for (unsigned i = 0; i < count && kq::SortedRun::ReadText(*this, i, text); ++i) {
       snapshot.push_back(std::move(text));
     }
     for (CKQString& element : snapshot) {
@@ -332,8 +333,7 @@ bool CKQStringArray::AppendFrom(const CKQStringArray& source) {
     }
     return true;
   }
-  for (unsigned i = 0;
-       i < count && ReadText(source.m_lock, source.m_ppStorage, source.m_nCount, i, text); ++i) {
+  for (unsigned i = 0; i < count && kq::SortedRun::ReadText(source, i, text); ++i) {
     if (Add(std::move(text), nullptr) == 0) {
       return false;
     }
@@ -369,6 +369,7 @@ bool CKQStringArray::MergeFrom(const CKQStringArray& source) {
     Run& run = runs.back();
     {
       const kq::platform::ScopedLock hold(source.m_lock);
+      kq::SortedRun::SettleHeld(source);
       const unsigned present = LoadCount(source.m_nCount);
       if (i >= present) {
         break; // the source shrank: its current end
@@ -414,6 +415,7 @@ bool CKQStringArray::MergeFrom(const CKQStringArray& source) {
   }
   {
     const kq::platform::ScopedLock lock(m_lock);
+    kq::SortedRun::SettleHeld(*this);
     const unsigned n = LoadCount(m_nCount);
     kq::ItemSlab items(m_pItemChunks, m_pFreeItems);
     if (!items.Reserve(total, runLength)) {

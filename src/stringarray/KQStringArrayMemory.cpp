@@ -28,6 +28,7 @@
 
 #include "KQFlatRegistry.h"
 #include "KQResultCodes.h"
+#include "KQSortedRun.h"
 #include "KQStringArray.h"
 #include "KQStringItem.h"
 
@@ -130,7 +131,7 @@ int CKQStringArray::CreateMemoryArray(const unsigned short*** array) {
 
   unsigned copied = 0;
   CKQString text;
-  for (; copied < count && kq::ReadText(m_lock, m_ppStorage, m_nCount, copied, text); ++copied) {
+  for (; copied < count && kq::SortedRun::ReadText(*this, copied, text); ++copied) {
     const std::size_t units = std::size_t{text.GetLength()} + 1; // with the terminating zero
     auto* copy = AllocateBlock<unsigned short>(units);
     std::memcpy(copy, static_cast<const unsigned short*>(text), units * sizeof(unsigned short));

@@ -10,6 +10,7 @@
 
 #include "KQPlatform.h"
 #include "KQResultCodes.h"
+#include "KQSortedRun.h"
 #include "KQStorageFrame.h"
 #include "KQStringArray.h"
 
@@ -22,6 +23,7 @@ using kq::platform::ScopedLock;
 CKQStringArray::CKQStringArray(CKQStringArray&& source) noexcept {
   kq::platform::InitLock(m_lock);
   ScopedLock lock(source.m_lock);
+  kq::SortedRun::SettleHeld(source); // a derived class may receive the slots
   // NOLINTBEGIN(cppcoreguidelines-prefer-member-initializer)
   m_nCount = LoadCount(source.m_nCount);
   m_nCapacity = source.m_nCapacity;
@@ -40,6 +42,7 @@ CKQStringArray::CKQStringArray(CKQStringArray&& source) noexcept {
 
 void CKQStringArray::TakeElements(CKQStringArray& source) noexcept {
   RemoveAll();
+  kq::SortedRun::SettleHeld(source); // a derived class may receive the slots
   // The source gets this array's emptied cell, so it keeps slots to grow into.
   StoreCount(m_nCount, LoadCount(source.m_nCount));
   StoreCount(source.m_nCount, 0);

@@ -1,5 +1,6 @@
 // CKQStringArray const reads and iteration.  They record nothing: a const array's error state
 // stays as it is, and the results alone tell success from failure.
+#include "KQSortedRun.h"
 #include "KQStorageFrame.h"
 #include "KQStringArray.h"
 #include "KQStringItem.h"
@@ -11,7 +12,7 @@ using kq::frame::LoadCount;
 // without recording the bad index.
 CKQString CKQStringArray::GetAt(unsigned index) const {
   bool found = false;
-  return kq::ReadShared(m_lock, m_ppStorage, m_nCount, index, found);
+  return kq::SortedRun::ReadShared(*this, index, found);
 }
 
 int CKQStringArray::IsSorted() const { return kq::frame::LoadFlag(m_bSorted); }
@@ -22,9 +23,13 @@ int CKQStringArray::IsEmpty() const { return LoadCount(m_nCount) == 0 ? 1 : 0; }
 
 // The iterators read the slots in place, without the lock (see the class comment for the
 // threads' contract); they hold the storage cell, so they see the slot buffer wherever growth
-// has moved it.
-CKQStringArray::const_iterator CKQStringArray::begin() const noexcept { return {m_ppStorage, 0}; }
+// has moved it.  A run of sorted additions is merged first (taking the lock once).
+CKQStringArray::const_iterator CKQStringArray::begin() const noexcept {
+  kq::SortedRun::Settle(*this);
+  return {m_ppStorage, 0};
+}
 
 CKQStringArray::const_iterator CKQStringArray::end() const noexcept {
+  kq::SortedRun::Settle(*this);
   return {m_ppStorage, LoadCount(m_nCount)};
 }

@@ -36,6 +36,7 @@
 #include "KQKeyScan.h"
 #include "KQPlatform.h"
 #include "KQResultCodes.h"
+#include "KQSortedRun.h"
 #include "KQStorageFrame.h"
 #include "KQStringArray.h"
 #include "KQStringItem.h"
@@ -211,6 +212,7 @@ unsigned CKQStringArray::FindString(std::u16string_view text, int noCase) const 
   if (count == 0) {
     return KQ_NO_INDEX;
   }
+  kq::SortedRun::Settle(*this); // a run of sorted additions goes into the slots first
   void** slots = *m_ppStorage;
   const bool sorted = kq::frame::LoadFlag(m_bSorted) != 0;
   const kq::KeyIndex* index = kq::KeyBlock::Index(m_pKeyIndex);

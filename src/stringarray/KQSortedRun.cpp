@@ -1,0 +1,161 @@
+// The run of a sorted array's pending additions: adding to it, and merging it into the slots
+// (see KQSortedRun.h).
+#include "KQSortedRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "KQItemSlab.h"
+#include "KQPlatform.h"
+#include "KQStorageFrame.h"
+#include "KQStringItem.h"
+
+namespace kq {
+namespace {
+
+using frame::LoadCount;
+
+// Arrays no derived class reads: CKQStringArray itself and the C interface's handle array.
+bool MayHoldRun(const CKQStringArray& array) noexcept {
+  const std::type_info& type = typeid(array);
+  return type == typeid(CKQStringArray) || type == capi::HandleArrayType();
+}
+
+// The most strings a run holds before it is merged, for `merged` strings in the slots: about
+// 2 sqrt(merged), so that the moves inside the run (the run's length per Add) and the merges (the
+// slots' count per run) cost about the same, and never fewer than 16.
+unsigned RunLimit(unsigned merged) noexcept {
+  const auto root = static_cast<unsigned>(std::sqrt(static_cast<double>(merged)));
+  return std::max(16u, 2 * root);
+}
+
+} // namespace
+
+// From the back: the run's last string goes to its slot position plus the strings of the run
+// before it, and the slots from that position to the end of the block moved before it move up
+// by the number of run strings still to place.  Every slot moves once, in blocks; m + 2 x pending
+// <= capacity keeps the moved slots below the run.
+void SortedRun::SettleHeld(const CKQStringArray& array) noexcept {
+  std::uint32_t* const keys = array.m_pKeys;
+  const unsigned pending = KeyBlock::Pending(keys);
+  if (pending == 0) {
+    return;
+  }
+  void** const slots = *array.m_ppStorage;
+  const unsigned capacity = array.m_nCapacity;
+  const unsigned merged = LoadCount(array.m_nCount) - pending;
+  void* const* const run = slots + (capacity - pending);
+  const std::uint32_t* const at = keys + (capacity - pending);
+  const unsigned first = at[0];
+  unsigned end = merged;
+  for (unsigned j = pending; j-- > 0;) {
+    const unsigned position = at[j];
+    std::memmove(slots + position + j + 1, slots + position,
+                 std::size_t{end - position} * sizeof(void*));
+    slots[position + j] = run[j];
+    end = position;
+  }
+  // The keys before `first` stand; the rest are taken afresh.  The array may be const for its
+  // caller: the key block and index pointer are its internal state, which readers may settle.
+  auto& self = const_cast<CKQStringArray&>(array); // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  KeyBlock(self.m_pKeys, self.m_pKeyIndex).Changed(first);
+  KeyBlock::SetPending(keys, 0);
+}
+
+void SortedRun::SettleLocked(const CKQStringArray& array) noexcept {
+  const platform::ScopedLock lock(array.m_lock);
+  SettleHeld(array);
+}
+
+SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsigned* index) {
+  if (array.m_bSorted == 0 || !MayHoldRun(array)) {
+    SettleHeld(array); // none there, unless the flag changed since: then no run stays behind
+    return Result::kNotTaken;
+  }
+  std::uint32_t* const keys = array.m_pKeys;
+  const unsigned capacity = array.m_nCapacity;
+  const unsigned count = LoadCount(array.m_nCount);
+  unsigned pending = KeyBlock::Pending(keys);
+  unsigned merged = count - pending;
+  if (keys == nullptr || count >= frame::kMaxSlots) {
+    SettleHeld(array);
+    return Result::kNotTaken;
+  }
+  if (pending != 0 &&
+      (pending >= RunLimit(merged) ||
+       std::size_t{merged} + 2 * (std::size_t{pending} + 1) > std::size_t{capacity})) {
+    SettleHeld(array);
+    pending = 0;
+    merged = count;
+  }
+  if (std::size_t{merged} + 2 > std::size_t{capacity}) {
+    return Result::kNotTaken; // no room for a run: the direct Add grows the slots
+  }
+  void** const slots = *array.m_ppStorage;
+  const std::u16string_view units = StringAccess::View(text);
+  const unsigned position = LowerBoundNoCase(slots, merged, units);
+  if (pending == 0 && position == merged) {
+    return Result::kNotTaken; // after every element: the direct Add appends it in O(1)
+  }
+  StringItem* item = nullptr;
+  try {
+    item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
+  } catch (const std::bad_alloc&) {
+    return Result::kOutOfMemory; // the run and the slots as they were (a merge shows nowhere)
+  }
+  // The run's strings that sort before this one: those bound for an earlier slot position, and
+  // of those bound for the same one, the ones whose texts sort before it (its equals stay after
+  // it: the string added last goes first).
+  void** const run = slots + (capacity - pending);
+  std::uint32_t* const at = keys + (capacity - pending);
+  const auto lowest = static_cast<unsigned>(std::lower_bound(at, at + pending, position) - at);
+  auto low = lowest;
+  auto high = static_cast<unsigned>(std::upper_bound(at + low, at + pending, position) - at);
+  while (low < high) {
+    const unsigned middle = low + (high - low) / 2;
+    if (CompareNoCase(ItemAt(run, middle)->text, units) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  const unsigned before = low;
+  // The run grows downwards by one: its first `before` strings move down, the new one follows.
+  std::memmove(run - 1, run, std::size_t{before} * sizeof(void*));
+  std::memmove(at - 1, at, std::size_t{before} * sizeof(std::uint32_t));
+  (run - 1)[before] = item;
+  (at - 1)[before] = position;
+  KeyBlock::SetPending(keys, pending + 1);
+  if (index != nullptr) {
+    *index = position + before;
+  }
+  platform::AtomicIncrement(array.m_nCount);
+  return Result::kAdded;
+}
+
+CKQString SortedRun::ReadShared(const CKQStringArray& array, unsigned index, bool& found) noexcept {
+  {
+    const platform::ScopedLock hold(array.m_lock);
+    SettleHeld(array);
+    found = index < LoadCount(array.m_nCount);
+    if (found) {
+      return StringAccess::Share(ItemAt(*array.m_ppStorage, index)->text);
+    }
+  }
+  return {};
+}
+
+bool SortedRun::ReadText(const CKQStringArray& array, unsigned index, CKQString& text) noexcept {
+  bool found = false;
+  CKQString read = ReadShared(array, index, found);
+  if (found) {
+    text = std::move(read);
+  }
+  return found;
+}
+
+} // namespace kq
