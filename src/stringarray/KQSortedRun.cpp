@@ -35,10 +35,102 @@ unsigned RunLimit(unsigned merged) noexcept {
 
 } // namespace
 
-// From the back: the run's last string goes to its slot position plus the strings of the run
-// before it, and the slots from that position to the end of the block moved before it move up
-// by the number of run strings still to place.  Every slot moves once, in blocks; m + 2 x pending
-// <= capacity keeps the moved slots below the run.
+namespace {
+
+// The position of a run string not located yet.
+constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+
+// Binary searches that run side by side: each step of every search in the group first asks for
+// the slot, then for its item, then for the item's text, and only then compares, so the group's
+// loads from memory overlap instead of each waiting for the one before (the slots, items and
+// texts of a large array lie anywhere in memory).
+constexpr unsigned kGroup = 32;
+
+struct Probe {
+  std::u16string_view text;
+  unsigned low;
+  unsigned high;
+  unsigned j; // the run string's place in the run
+};
+
+void SearchGroup(void** slots, Probe* probes, unsigned n, std::uint32_t* at) noexcept {
+  for (bool active = true; active;) {
+    active = false;
+    for (unsigned i = 0; i < n; ++i) {
+      if (probes[i].low < probes[i].high) {
+        Prefetch(slots + probes[i].low + (probes[i].high - probes[i].low) / 2);
+      }
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      if (probes[i].low < probes[i].high) {
+        Prefetch(slots[probes[i].low + (probes[i].high - probes[i].low) / 2]);
+      }
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      if (probes[i].low < probes[i].high) {
+        const unsigned middle = probes[i].low + (probes[i].high - probes[i].low) / 2;
+        Prefetch(StringAccess::View(ItemAt(slots, middle)->text).data());
+      }
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      Probe& probe = probes[i];
+      if (probe.low < probe.high) {
+        const unsigned middle = probe.low + (probe.high - probe.low) / 2;
+        if (CompareNoCase(ItemAt(slots, middle)->text, probe.text) < 0) {
+          probe.low = middle + 1;
+        } else {
+          probe.high = middle;
+        }
+        active = active || probe.low < probe.high;
+      }
+    }
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    at[probes[i].j] = probes[i].low;
+  }
+}
+
+// Finds the slot position of every run string whose position is not known yet (the first of
+// the `merged` slots that does not sort before it).  The run is in order, so its positions are
+// too: the strings are located as the nodes of a balanced tree over the run, the coarsest level
+// first, and each search is confined between the positions of the two strings of coarser levels
+// around it.  About pending x (log2(merged / pending) + 2) comparisons, in groups of kGroup
+// searches at a time; no allocation.
+void Locate(void** slots, unsigned merged, void** run, std::uint32_t* at,
+            unsigned pending) noexcept {
+  unsigned top = 1;
+  while (top * 2 <= pending) {
+    top *= 2;
+  }
+  Probe probes[kGroup];
+  for (unsigned stride = top; stride != 0; stride /= 2) {
+    unsigned n = 0;
+    // 1-based places stride, 3 x stride, 5 x stride, ...: their neighbours at +-stride were
+    // located at a coarser level (or lie outside the run: the slots' ends).
+    for (unsigned place = stride; place <= pending; place += 2 * stride) {
+      const unsigned j = place - 1;
+      if (at[j] != kUnknown) {
+        continue;
+      }
+      const unsigned low = place > stride ? at[j - stride] : 0;
+      const unsigned high = place + stride <= pending ? at[j + stride] : merged;
+      probes[n++] = {StringAccess::View(ItemAt(run, j)->text), low, high, j};
+      if (n == kGroup) {
+        SearchGroup(slots, probes, n, at);
+        n = 0;
+      }
+    }
+    SearchGroup(slots, probes, n, at);
+  }
+}
+
+} // namespace
+
+// Locates the run's strings that were added without a position asked for, then merges from the
+// back: the run's last string goes to its slot position plus the strings of the run before it,
+// and the slots from that position to the end of the block moved before it move up by the
+// number of run strings still to place.  Every slot moves once, in blocks; m + 2 x pending <=
+// capacity keeps the moved slots below the run.
 void SortedRun::SettleHeld(const CKQStringArray& array) noexcept {
   std::uint32_t* const keys = array.m_pKeys;
   const unsigned pending = KeyBlock::Pending(keys);
@@ -48,8 +140,9 @@ void SortedRun::SettleHeld(const CKQStringArray& array) noexcept {
   void** const slots = *array.m_ppStorage;
   const unsigned capacity = array.m_nCapacity;
   const unsigned merged = LoadCount(array.m_nCount) - pending;
-  void* const* const run = slots + (capacity - pending);
-  const std::uint32_t* const at = keys + (capacity - pending);
+  void** const run = slots + (capacity - pending);
+  std::uint32_t* const at = keys + (capacity - pending);
+  Locate(slots, merged, run, at, pending);
   const unsigned first = at[0];
   unsigned end = merged;
   for (unsigned j = pending; j-- > 0;) {
@@ -97,24 +190,25 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
   }
   void** const slots = *array.m_ppStorage;
   const std::u16string_view units = StringAccess::View(text);
-  const unsigned position = LowerBoundNoCase(slots, merged, units);
-  if (pending == 0 && position == merged) {
+  if (pending == 0 && (merged == 0 || CompareNoCase(ItemAt(slots, merged - 1)->text, units) < 0)) {
     return Result::kNotTaken; // after every element: the direct Add appends it in O(1)
   }
+  // Where it goes in the slots is needed now only when the caller asks for its position; the
+  // merge finds the others together.
+  const std::uint32_t position =
+      index != nullptr ? LowerBoundNoCase(slots, merged, units) : kUnknown;
   StringItem* item = nullptr;
   try {
     item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
   } catch (const std::bad_alloc&) {
     return Result::kOutOfMemory; // the run and the slots as they were (a merge shows nowhere)
   }
-  // The run's strings that sort before this one: those bound for an earlier slot position, and
-  // of those bound for the same one, the ones whose texts sort before it (its equals stay after
-  // it: the string added last goes first).
+  // The run's strings that sort before this one (its equals stay after it: the string added last
+  // goes first).  The run is short and was written lately: a binary search over its texts.
   void** const run = slots + (capacity - pending);
   std::uint32_t* const at = keys + (capacity - pending);
-  const auto lowest = static_cast<unsigned>(std::lower_bound(at, at + pending, position) - at);
-  auto low = lowest;
-  auto high = static_cast<unsigned>(std::upper_bound(at + low, at + pending, position) - at);
+  unsigned low = 0;
+  unsigned high = pending;
   while (low < high) {
     const unsigned middle = low + (high - low) / 2;
     if (CompareNoCase(ItemAt(run, middle)->text, units) < 0) {
