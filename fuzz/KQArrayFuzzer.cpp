@@ -326,8 +326,11 @@ void StringStep(FuzzedDataProvider& in, FuzzArray& a, StringModel& ma, CKQString
   case 9: {
     g_op = "Add to the second array";
     const CKQString text = MakeText(in);
-    Check(b.Add(text, nullptr) == 1, "second Add");
-    mb.Add(text);
+    const bool withIndex = in.ConsumeBool(); // a plain sorted array keeps a run either way
+    unsigned index = KQ_NO_INDEX;
+    Check(b.Add(text, withIndex ? &index : nullptr) == 1, "second Add");
+    const unsigned expected = mb.Add(text);
+    Check(!withIndex || index == expected, "second Add index");
     break;
   }
   case 10: {
@@ -536,7 +539,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       StringStep(in, a, ma, b, mb);
       Compare(a, ma, "size");
-      Compare(b, mb, "second array size");
+      // The second array is read element by element only now and then, so that sorted Adds
+      // between the reads gather in its run and the next read merges several at once.
+      if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        Compare(b, mb, "second array size");
+      } else {
+        Check(b.GetSize() == mb.Size() && b.IsEmpty() == (mb.items.empty() ? 1 : 0),
+              "second array size");
+      }
     }
   }
   return 0;

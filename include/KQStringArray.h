@@ -374,6 +374,8 @@ private:
   // How many leading keys of `array` are known, and whether it has a key index now.
   static unsigned KnownKeys(const CKQStringArray& array) noexcept;
   static bool HasKeyIndex(const CKQStringArray& array) noexcept;
+  // How many sorted additions of `array` wait in its run, not yet merged into the slots.
+  static unsigned PendingAdds(const CKQStringArray& array) noexcept;
 
   struct ConcatTag {};
   // Builds `left + right` in place, so operator+ hands out its result without a further copy.

@@ -253,3 +253,7 @@ bool SortedRun::ReadText(const CKQStringArray& array, unsigned index, CKQString&
 }
 
 } // namespace kq
+
+unsigned CKQStringArray::PendingAdds(const CKQStringArray& array) noexcept {
+  return kq::SortedRun::Pending(array);
+}

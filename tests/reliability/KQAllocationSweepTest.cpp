@@ -269,6 +269,46 @@ TEST_F(AllocationSweep, StringArrayAdd) {
   }
 }
 
+// A sorted Add while earlier Adds wait in the array's run (a plain CKQStringArray): out of memory
+// at any allocation leaves what every read then sees as it was, with ERROR_OUTOFMEMORY; otherwise
+// the string is where the model puts it.  The array is not read before the Add, so the run is
+// still there when the failure strikes (the model stands for the contents).
+TEST_F(AllocationSweep, SortedAddBesideAWaitingRun) {
+  Strings prefill;
+  for (int i = 0; i < 27; ++i) { // 40 slots by then: room for a run beside them
+    prefill.push_back(kSource[static_cast<std::size_t>(i * 5 % 12)] + std::to_string(i));
+  }
+  for (const bool withIndex : {false, true}) {
+    Sweep(std::string("Add beside a run, index ") + (withIndex ? "asked" : "not asked"),
+          [&](long n) {
+            CKQStringArray array(1);
+            for (const std::string& text : prefill) {
+              ASSERT_EQ(array.Add(S(text.c_str()), nullptr), 1);
+            }
+            ASSERT_GT(KQStringArrayTestSeam::PendingAdds(array), 0u);
+            array.GetErrorState().SetError(ERROR_NOT_FOUND);
+            const Strings before = Model(1, {}, prefill, prefill.size());
+            const CKQString text = S("bravo");
+            unsigned index = kUntouched;
+            const int result =
+                Armed(n, [&] { return array.Add(text, withIndex ? &index : nullptr); });
+            if (result == 1) {
+              EXPECT_EQ(Code(array), ERROR_SUCCESS);
+              EXPECT_EQ(Texts(array), Model(1, before, {"bravo"}, 1));
+              if (withIndex) {
+                EXPECT_EQ(index, ModelPosition(1, before, "bravo"));
+              }
+            } else {
+              EXPECT_EQ(result, 0);
+              EXPECT_EQ(Code(array), ERROR_OUTOFMEMORY);
+              EXPECT_EQ(Texts(array), before);
+              EXPECT_EQ(index, kUntouched) << "nothing is written through the index";
+            }
+            ExpectLockFree(array);
+          });
+  }
+}
+
 // Replacing and removing allocate nothing: the sweep must end at its first run, with the
 // operation's ordinary result.
 TEST_F(AllocationSweep, StringArraySetAtRemoveAtRemoveAllCannotFail) {

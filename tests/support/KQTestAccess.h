@@ -65,6 +65,10 @@ public:
   static bool HasKeyIndex(const CKQStringArray& array) noexcept {
     return CKQStringArray::HasKeyIndex(array);
   }
+  // Sorted additions waiting in the array's run (0: every element is in its slot).
+  static unsigned PendingAdds(const CKQStringArray& array) noexcept {
+    return CKQStringArray::PendingAdds(array);
+  }
 };
 
 // Searches build key indexes by `scans` (see CKQStringArray::SetKeyIndexRule) while it lives:
