@@ -43,8 +43,15 @@ struct StringSlot {
 // FreeMemoryArray.  In a sorted array, strings equal without regard to case keep the one added
 // last first.
 //
-// Costs: Add is O(log n) comparisons plus one block move of the later slots in a sorted array,
-// amortised O(1) in an unsorted one, and computes no key (keys are taken when a search first
+// Costs: Add is amortised O(1) in an unsorted array.  In a sorted one, a string that lands after
+// every element is appended in O(1); any other waits in a short ordered run beside the slots
+// (at most about 2 sqrt(n) strings), which the next read, or the Add that finds it full, merges
+// into the slots in one pass of block moves: O(log n) comparisons (made only when the caller
+// asks for the position; otherwise at the merge) plus O(sqrt(n)) moves, amortised.  The run is
+// invisible: Add reports the string's position in the whole array, every read sees the array in
+// order, and a class derived from CKQStringArray (which reads the slots itself) gets every
+// string in its slot at once, with one block move of the later slots per Add.  Add computes no
+// key (keys are taken when a search first
 // needs them), except that a sorted array takes the key of a string that lands last while it
 // knows every key before it (a sorted list loaded in order has its keys when searches need
 // them); GetAt and operator[] are O(1); RemoveAt is one block move of slots and one of the
@@ -62,7 +69,7 @@ struct StringSlot {
 // a sorted array) drops it, and later searches build it again by the same rule.  Arrays of
 // fewer than 16 elements never have one.  To load many strings, use AddRange or the
 // iterator-range constructor (one sort and merge, where one Add per string into a sorted array
-// moves up to n slots each time).
+// costs a binary search and its share of the run's merges each time).
 //
 // Threads: Add, GetAt, SetAt, RemoveAt and RemoveAll hold the array's re-entrant lock; the
 // whole-array operations take the source's lock for each string they read and the target's
@@ -99,7 +106,10 @@ struct StringSlot {
 // protected section) no key is known.  The key index, when present, maps each key to the first
 // position holding it and covers every element.  When
 // m_bSorted is non-zero no element compares greater than the next one under
-// CKQString::CompareNoCase.
+// CKQString::CompareNoCase.  All of this holds whenever a member other than Add reads the
+// slots: while a run of sorted additions waits (only in objects of CKQStringArray itself, never
+// of a derived class), the last `pending` slots of the buffer hold it, m_nCount counts it too,
+// and every such member merges it into place first (the key block records `pending`).
 class KQSTRINGARRAY_EXPORT CKQStringArray : public CKQObject {
 public:
   // An empty array with 10 slots reserved; any non-zero `sorted` keeps it in case-insensitive
@@ -226,7 +236,8 @@ public:
 
   // Loading many strings: prefer these to one Add per string.  A sorted array then orders the
   // whole range at once and merges it in (O(k log k + n) for k strings into n, where k Adds
-  // would move up to n slots each); an unsorted one appends them in order.  Each element is
+  // cost O(log n + sqrt(n)) each, or up to n slot moves each in a derived class); an unsorted
+  // one appends them in order.  Each element is
   // anything convertible to std::u16string_view (std::u16string, a literal, a const char16_t*),
   // whose text is copied, or to CKQString, whose text is shared.  The range is read once, from
   // `first` to `last`, so single-pass input iterators work.  Returns 1 with ERROR_SUCCESS
