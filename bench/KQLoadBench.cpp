@@ -6,8 +6,9 @@
 //                    CKQStringArray (KQ_derived), which keeps the slots in order at every Add.
 //   MarginalAdd      10,000 more texts, one Add at a time, into a sorted array of 990,000 loaded
 //                    in bulk (untimed), the last Add followed by one GetAt so that whatever the
-//                    adds left to do is done inside the timing (KQ_Add, KQ_derived); KQ_bulk is
-//                    the whole bulk load of N = 10^6, per element.
+//                    adds left to do is done inside the timing: Add(text) (KQ_Add), Add(text,
+//                    &index) (KQ_Add_index), the same into a derived class (KQ_derived); KQ_bulk
+//                    is the whole bulk load of N = 10^6, per element.
 //   AddReadPairs     N Adds into a sorted container, each followed by a read of the element at
 //                    the position the Add reported (GetAt for the library; for the vector an
 //                    insert at upper_bound and a copy of that element).
@@ -100,7 +101,7 @@ template <class C> void SortedLoad(benchmark::State& state) {
 
 constexpr std::size_t kMarginalAdds = 10000;
 
-template <class Array> void MarginalAdds(benchmark::State& state) {
+template <class Array, bool kWithIndex> void MarginalAdds(benchmark::State& state) {
   const std::size_t loaded = N(state) - kMarginalAdds;
   for (auto _ : state) {
     state.PauseTiming();
@@ -109,7 +110,7 @@ template <class Array> void MarginalAdds(benchmark::State& state) {
     state.ResumeTiming();
     unsigned index = 0;
     for (std::size_t i = loaded; i < N(state); ++i) {
-      array->Add(KqTexts()[i], &index);
+      array->Add(KqTexts()[i], kWithIndex ? &index : nullptr);
     }
     benchmark::DoNotOptimize(array->GetAt(index).GetLength());
     state.PauseTiming();
@@ -121,6 +122,9 @@ template <class Array> void MarginalAdds(benchmark::State& state) {
 
 struct MarginalAddColumn {
   static constexpr const char* kName = "KQ_Add";
+};
+struct MarginalAddIndexColumn {
+  static constexpr const char* kName = "KQ_Add_index";
 };
 struct MarginalDerivedColumn {
   static constexpr const char* kName = "KQ_derived";
@@ -139,10 +143,13 @@ struct SortedArray {
 
 template <class C> void MarginalAdd(benchmark::State& state);
 template <> void MarginalAdd<MarginalAddColumn>(benchmark::State& state) {
-  MarginalAdds<SortedArray>(state);
+  MarginalAdds<SortedArray, false>(state);
+}
+template <> void MarginalAdd<MarginalAddIndexColumn>(benchmark::State& state) {
+  MarginalAdds<SortedArray, true>(state);
 }
 template <> void MarginalAdd<MarginalDerivedColumn>(benchmark::State& state) {
-  MarginalAdds<DerivedSorted>(state);
+  MarginalAdds<DerivedSorted, true>(state);
 }
 template <> void MarginalAdd<LoadBulk>(benchmark::State& state) { SortedLoad<LoadBulk>(state); }
 
@@ -378,6 +385,7 @@ KQB_ROW(SortedLoad, LoadBulk, Capped({100000}));
 KQB_ROW(SortedLoad, LoadDerived, Capped({100000}));
 // Each iteration loads 990,000 strings untimed first: a few iterations.
 KQB_ROW(MarginalAdd, MarginalAddColumn, Capped({1000000}), 3);
+KQB_ROW(MarginalAdd, MarginalAddIndexColumn, Capped({1000000}), 3);
 KQB_ROW(MarginalAdd, MarginalDerivedColumn, Capped({1000000}), 2);
 KQB_ROW(MarginalAdd, LoadBulk, Capped({1000000}), 3);
 KQB_ROW(AddReadPairs, PairsKq, Capped({100000}));

@@ -85,6 +85,17 @@ struct CKQString::Buffer : kq::StringBufferHeader {
       // NOLINTNEXTLINE(performance-no-int-to-ptr): the block's own pages
       madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     }
+#if defined(MADV_POPULATE_WRITE)
+    // The block is about to be written whole: its pages are made in one call rather than by one
+    // fault each (refused by older kernels, which then fault as usual).
+    constexpr std::uintptr_t kPage = 4096;
+    const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = (start + bytes) & ~(kPage - 1);
+    if (from < to) {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): the block's own pages
+      madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    }
+#endif
 #endif
   }
 
