@@ -193,16 +193,6 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
   if (pending == 0 && (merged == 0 || CompareNoCase(ItemAt(slots, merged - 1)->text, units) < 0)) {
     return Result::kNotTaken; // after every element: the direct Add appends it in O(1)
   }
-  // Where it goes in the slots is needed now only when the caller asks for its position; the
-  // merge finds the others together.
-  const std::uint32_t position =
-      index != nullptr ? LowerBoundNoCase(slots, merged, units) : kUnknown;
-  StringItem* item = nullptr;
-  try {
-    item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
-  } catch (const std::bad_alloc&) {
-    return Result::kOutOfMemory; // the run and the slots as they were (a merge shows nowhere)
-  }
   // The run's strings that sort before this one (its equals stay after it: the string added last
   // goes first).  The run is short and was written lately: a binary search over its texts.
   void** const run = slots + (capacity - pending);
@@ -218,6 +208,22 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
     }
   }
   const unsigned before = low;
+  // Where it goes in the slots is needed now only when the caller asks for its position (the
+  // merge finds the others together).  It lies between the positions of its neighbours in the
+  // run, where those are known: a run string before it goes to no later slot, one after it to no
+  // earlier one.
+  std::uint32_t position = kUnknown;
+  if (index != nullptr) {
+    const unsigned from = before > 0 && at[before - 1] != kUnknown ? at[before - 1] : 0;
+    const unsigned to = before < pending && at[before] != kUnknown ? at[before] : merged;
+    position = from + LowerBoundNoCase(slots + from, to - from, units);
+  }
+  StringItem* item = nullptr;
+  try {
+    item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
+  } catch (const std::bad_alloc&) {
+    return Result::kOutOfMemory; // the run and the slots as they were (a merge shows nowhere)
+  }
   // The run grows downwards by one: its first `before` strings move down, the new one follows.
   std::memmove(run - 1, run, std::size_t{before} * sizeof(void*));
   std::memmove(at - 1, at, std::size_t{before} * sizeof(std::uint32_t));
