@@ -77,8 +77,12 @@ struct SortedRun {
     return KeyBlock::Pending(array.m_pKeys);
   }
 
-  // ReadShared and ReadText of KQStringItem.h for a whole array: the run merged under the same
-  // holding of the lock as the read.
+  // The text of element `index`, shared under the array's lock (the run merged under the same
+  // holding), with `found` true; an empty string with `found` false when `index` is at or beyond
+  // the count at that moment.  Records nothing: GetAt records the bad index itself, while the
+  // whole-array operations and CreateMemoryArray take false as the current end of an array that
+  // shrank under them.  One reference-count step, no call into the string library.  ReadText
+  // stores the text into `text` (unchanged when not found) and returns `found`.
   static CKQString ReadShared(const CKQStringArray& array, unsigned index, bool& found) noexcept;
   static bool ReadText(const CKQStringArray& array, unsigned index, CKQString& text) noexcept;
 

@@ -56,7 +56,6 @@
 
 using kq::ItemAt;
 using kq::Prefetch;
-using kq::ReadText;
 using kq::frame::LoadCount;
 using kq::frame::LoadFlag;
 using kq::frame::StoreCount;

@@ -40,34 +40,8 @@ inline StringItem* ItemAt(void** slots, unsigned index) noexcept {
   return static_cast<StringItem*>(slots[index]);
 }
 
-// The text of element `index` of a string array (its lock, storage cell and count), shared
-// under the array's lock, with `found` true; an empty string with `found` false when `index` is
-// at or beyond the count at that moment.  Records nothing: GetAt records the bad index itself,
-// while the whole-array operations and CreateMemoryArray take false as the current end of an
-// array that shrank under them, which leaves the array's error state alone.  No call into the
-// string library on the way: one reference-count step.
-inline CKQString ReadShared(KQLockStorage& lock, void** const* cell, const unsigned& count,
-                            unsigned index, bool& found) noexcept {
-  {
-    const platform::ScopedLock hold(lock);
-    found = index < frame::LoadCount(count);
-    if (found) {
-      return StringAccess::Share(ItemAt(*cell, index)->text);
-    }
-  }
-  return {};
-}
-
-// ReadShared into `text` (left unchanged when the element is not there); returns `found`.
-inline bool ReadText(KQLockStorage& lock, void** const* cell, const unsigned& count, unsigned index,
-                     CKQString& text) noexcept {
-  bool found = false;
-  CKQString read = ReadShared(lock, cell, count, index, found);
-  if (found) {
-    text = std::move(read);
-  }
-  return found;
-}
+// Locked reads of one element (ReadShared, ReadText) are in KQSortedRun.h: they take the whole
+// array, so that a run of sorted additions is merged under the same holding of the lock.
 
 // CKQString::CompareNoCase of an element against a view of text, without building a string.
 inline int CompareNoCase(const CKQString& element, std::u16string_view text) noexcept {
