@@ -166,6 +166,29 @@ private:
   unsigned m_index = 0;
 };
 
+namespace detail {
+// The arrays' operator==: the same count and equal elements at every position, as std::vector
+// compares; O(n), reading both arrays in place through their iterators (no lock, no copy), so
+// it has iteration's rule for threads.  An array always equals itself.
+template <typename Array> bool SameElements(const Array& a, const Array& b) {
+  if (&a == &b) {
+    return true;
+  }
+  auto first = a.begin();
+  const auto last = a.end();
+  auto other = b.begin();
+  if (last - first != b.end() - other) {
+    return false;
+  }
+  for (; first != last; ++first, ++other) {
+    if (!(*first == *other)) {
+      return false;
+    }
+  }
+  return true;
+}
+} // namespace detail
+
 } // namespace kq
 
 #endif // KQ_ARRAY_ITERATOR_H

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -35,11 +36,12 @@ struct StringSlot {
 // An array of UTF-16 strings that owns its elements, kept in arrival order or, when built sorted,
 // in case-insensitive order, with the CRC-32 of each lowered text beside it for fast search.
 //
-// Ownership: the array owns its elements.  Callers get copies (strings are implicitly shared, so
-// a copy costs a reference-count step), const references to the elements' own strings through
-// the iterators, or, through CreateMemoryArray, a flat array that is theirs until they hand it to
-// FreeMemoryArray.  In a sorted array, strings equal without regard to case keep the one added
-// last first.
+// Ownership: the array owns its elements.  Callers get copies (GetAt, operator[]: strings are
+// implicitly shared, so a copy costs a reference-count step up and one down, atomic), const
+// references to the elements' own strings through the iterators, at, front and back (no step:
+// the reads for threads, see at()), or, through CreateMemoryArray, a flat array that is theirs
+// until they hand it to FreeMemoryArray.  In a sorted array, strings equal without regard to case
+// keep the one added last first.
 //
 // Costs: Add is O(log n) comparisons plus one block move of the later slots in a sorted array,
 // amortised O(1) in an unsorted one, and computes no key (keys are taken when a search first
@@ -114,9 +116,13 @@ public:
   // position through `index` when that is not null.  Records ERROR_SUCCESS and returns 1, or
   // records ERROR_OUTOFMEMORY and returns 0, the array unchanged and nothing written.
   int Add(CKQString text, unsigned* index = nullptr);
-  // A copy of element `index`, or an empty string with ERROR_INVALID_INDEX recorded.
+  // A copy of element `index`, or an empty string with ERROR_INVALID_INDEX recorded.  The read
+  // that takes the lock, so a thread may make it beside a writer; the copy costs two atomic
+  // reference-count steps (see at() for the read by reference).
   CKQString GetAt(unsigned index);
-  // A copy of element `index`, or an empty string; records nothing.
+  // A copy of element `index`, or an empty string; records nothing.  No lock, but a copy: two
+  // atomic reference-count steps on the element's shared text, which threads reading the same
+  // elements contend for.  at(index) reads the element by reference with neither.
   const CKQString operator[](unsigned index) const;
   // Replaces the text of element `index` of an unsorted array and returns 1; 0 with
   // ERROR_INVALID_INDEX for a bad index, or ERROR_INVALID_STATE on a sorted array.
@@ -286,6 +292,57 @@ public:
   const_iterator begin() const noexcept;
   // The position of the count read now.
   const_iterator end() const noexcept;
+
+  // The names std::vector and QStringList users reach for first, beside the members above
+  // (inline: they call the const members, and add nothing to the library's interface).
+  //
+  // Reads by reference: at, front and back give the element's own string, as iteration does:
+  // no lock, no copy, no reference-count step, O(1).  They are the indexed reads for threads:
+  // GetAt and operator[] hand out copies, and each copy steps the string's shared reference
+  // count up and, when it goes, down again (two atomic operations on one cache line that every
+  // reader of that element shares), so threads reading the same elements by copy slow each
+  // other down where reads by reference scale.  The reference stays valid as the iterators'
+  // do (see above); a reader needs the caller's ordering against threads that change the array.
+  using size_type = unsigned;
+  using reference = const CKQString&;
+  using const_reference = const CKQString&;
+  // GetSize and IsEmpty.
+  size_type size() const noexcept { return GetSize(); }
+  bool empty() const noexcept { return GetSize() == 0; }
+  // Element `index`, by reference; std::out_of_range when `index` is at or past the count.
+  const CKQString& at(size_type index) const {
+    if (index >= GetSize()) {
+      throw std::out_of_range("CKQStringArray::at: index out of range");
+    }
+    return *const_iterator(m_ppStorage, index);
+  }
+  // The first and the last element, by reference; std::out_of_range on an empty array (where
+  // std::vector's are undefined).
+  const CKQString& front() const { return at(0); }
+  const CKQString& back() const {
+    const unsigned count = GetSize();
+    if (count == 0) {
+      throw std::out_of_range("CKQStringArray::back: the array is empty");
+    }
+    return *const_iterator(m_ppStorage, count - 1);
+  }
+  // Whether an element equals `text` exactly (code unit for code unit), as std::set::contains
+  // and QStringList::contains answer it: FindString(text) != KQ_NO_INDEX (0xFFFFFFFF), with its
+  // costs, recording nothing.  FindString(text, 1) searches without regard to case.
+  bool contains(std::u16string_view text) const { return FindString(text, 0) != 0xFFFFFFFFU; }
+  bool contains(const char16_t* text) const { return FindString(text, 0) != 0xFFFFFFFFU; }
+  bool contains(const CKQString& text) const { return FindString(text.View(), 0) != 0xFFFFFFFFU; }
+
+  // Equality as std::vector and QStringList have it: the same count and, at every position,
+  // strings equal code unit for code unit (CKQString's ==); the sorted flags are not compared,
+  // so an unsorted array holding a sorted array's strings in its order equals it.  O(n) string
+  // comparisons, reading both arrays in place as iteration does (no lock, no copy).  The arrays
+  // have no ordering (<, <=>): which of two arrays comes first has no use that justifies a
+  // third order beside the exact and the case-insensitive ones.
+  friend bool operator==(const CKQStringArray& a, const CKQStringArray& b) {
+    return kq::detail::SameElements(a, b);
+  }
+  friend bool operator!=(const CKQStringArray& a, const CKQStringArray& b) { return !(a == b); }
 
 protected:
   // @name For derived classes
