@@ -97,9 +97,10 @@ UNIT_OF = {
     "FindExact": "ns per element visited",
     "PtrFind": "ns per element visited",
     "ConcurrentRangeFor": "ns per element, all threads' elements together",
+    "ConcurrentIndexed": "ns per element, all threads' elements together",
 }
 # Workloads timed in wall time (they set their iteration times themselves).
-WALL_TIME = {"ConcurrentRangeFor"}
+WALL_TIME = {"ConcurrentRangeFor", "ConcurrentIndexed"}
 X_NAME = {"Crc": "bytes", "Key": "units"}
 
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
