@@ -8,6 +8,8 @@ file(REMOVE_RECURSE ${KQ_WORK_DIR})
 include(${CMAKE_CURRENT_LIST_DIR}/KQRunCommand.cmake)
 
 run(${CMAKE_COMMAND} --install ${KQ_BUILD_DIR} --prefix ${prefix})
+include(${CMAKE_CURRENT_LIST_DIR}/KQCheckHeaderFolder.cmake)
+kq_check_header_folder(${prefix})
 
 set(configure_args
   -S ${KQ_CLIENT_DIR} -B ${client_build} -G ${KQ_GENERATOR}
