@@ -166,11 +166,13 @@ private:
   unsigned m_index = 0;
 };
 
-namespace detail {
+} // namespace kq
+
+namespace kq::detail {
 // The arrays' operator==: the same count and equal elements at every position, as std::vector
 // compares; O(n), reading both arrays in place through their iterators (no lock, no copy), so
 // it has iteration's rule for threads.  An array always equals itself.
-template <typename Array> bool SameElements(const Array& a, const Array& b) {
+template <class Array> bool SameElements(const Array& a, const Array& b) {
   if (&a == &b) {
     return true;
   }
@@ -187,8 +189,6 @@ template <typename Array> bool SameElements(const Array& a, const Array& b) {
   }
   return true;
 }
-} // namespace detail
-
-} // namespace kq
+} // namespace kq::detail
 
 #endif // KQ_ARRAY_ITERATOR_H
