@@ -294,7 +294,7 @@ public:
   const_iterator end() const noexcept;
 
   // The names std::vector and QStringList users reach for first, beside the members above
-  // (inline: they call the const members, and add nothing to the library's interface).
+  // (inline, built on the const members).
   //
   // Reads by reference: at, front and back give the element's own string, as iteration does:
   // no lock, no copy, no reference-count step, O(1).  They are the indexed reads for threads:
