@@ -4,9 +4,10 @@
 #
 # The executables run on the host itself when its kernel executes i386 programs (tried once per
 # build tree, at configure time, with a trivial -m32 program), and under qemu-i386 (Debian's
-# qemu-user) when it does not.  KQ_FORCE_QEMU=1, in the environment when the build tree is first
-# configured or as a cache entry, takes qemu-i386 all the same, so that the emulated path can be
-# tried on a host that needs none.
+# qemu-user) when it does not.  KQ_FORCE_QEMU=1 takes qemu-i386 all the same, so that the
+# emulated path can be tried on a host that needs none: as a cache entry for this build tree, or
+# in the environment when a tree is first configured (the package tests configure their clients
+# with this file too, so the environment carries the choice to them as well).
 #
 #   cmake --preset linux32      (or -DCMAKE_TOOLCHAIN_FILE=<this file>)
 set(CMAKE_SYSTEM_NAME Linux)
@@ -59,5 +60,15 @@ if(NOT kq_in_try_compile)
                           "program, or KQ_FORCE_QEMU is set), which is missing: install qemu-user")
     endif()
     set(CMAKE_CROSSCOMPILING_EMULATOR ${KQ_QEMU_I386})
+  endif()
+  # Said once per configure step (the project reads this file again for each language).
+  get_property(kq_runner_said GLOBAL PROPERTY KQ_I386_RUNNER_SAID)
+  if(NOT kq_runner_said)
+    set_property(GLOBAL PROPERTY KQ_I386_RUNNER_SAID ON)
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+      message(STATUS "32-bit programs run under ${CMAKE_CROSSCOMPILING_EMULATOR}")
+    else()
+      message(STATUS "32-bit programs run natively")
+    endif()
   endif()
 endif()
