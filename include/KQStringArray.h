@@ -394,8 +394,10 @@ private:
   bool AppendFrom(CKQStringArray& source);
   bool MergeFrom(CKQStringArray& source);
   // With both locks held: releases this array's elements, then takes `source`'s elements, count,
-  // slots, keys and items, leaving `source` empty with this array's former (emptied) ones.  The
-  // sorted flags and error states stay where they are.  O(1) beside the release.
+  // slots, keys and items, leaving `source` empty with this array's former (emptied) ones.  Each
+  // array keeps its storage cell (only the slot buffers' addresses change hands), so iterators
+  // stay with their array; move assignment then lets heap cells follow the buffers.  The sorted
+  // flags and error states stay where they are.  O(1) beside the release.
   void TakeElements(CKQStringArray& source) noexcept;
 };
 
