@@ -469,15 +469,19 @@ TEST_F(AllocationSweep, StringArrayCopyConstructorAndConcatenation) {
 }
 
 // The element kinds AddRange takes: views of owned text (copied by Add), shared CKQStrings (no
-// copy), and zero-terminated pointers, which convert to a CKQString (a copy) on the way in.
-enum class RangeKind { kOwned, kShared, kChar16, kUnsignedShort };
+// copy), and zero-terminated pointers, which convert to a CKQString (a copy) on the way in
+// (wchar_t ones on Windows only, where wchar_t is a UTF-16 unit).
+enum class RangeKind { kOwned, kShared, kChar16, kUnsignedShort, kWide };
 const struct {
   RangeKind kind;
   const char* name;
-} kRangeKinds[] = {{RangeKind::kOwned, "std::u16string"},
-                   {RangeKind::kShared, "CKQString"},
-                   {RangeKind::kChar16, "const char16_t*"},
-                   {RangeKind::kUnsignedShort, "const unsigned short*"}};
+} kRangeKinds[] = {
+    {RangeKind::kOwned, "std::u16string"},   {RangeKind::kShared, "CKQString"},
+    {RangeKind::kChar16, "const char16_t*"}, {RangeKind::kUnsignedShort, "const unsigned short*"},
+#if defined(_WIN32)
+    {RangeKind::kWide, "const wchar_t*"},
+#endif
+};
 
 // kSource in every element kind, made before the failure is armed.
 struct RangeSource {
@@ -485,6 +489,9 @@ struct RangeSource {
   std::vector<CKQString> shared;
   std::vector<const char16_t*> char16;
   std::vector<const unsigned short*> units;
+#if defined(_WIN32)
+  std::vector<const wchar_t*> wide;
+#endif
 
   RangeSource() {
     for (const std::string& text : kSource) {
@@ -494,6 +501,9 @@ struct RangeSource {
       shared.emplace_back(std::u16string_view(text));
       char16.push_back(text.c_str());
       units.push_back(U(text.c_str()));
+#if defined(_WIN32)
+      wide.push_back(reinterpret_cast<const wchar_t*>(text.c_str()));
+#endif
     }
   }
 
@@ -506,6 +516,12 @@ struct RangeSource {
       return load(char16.begin(), char16.end());
     case RangeKind::kUnsignedShort:
       return load(units.begin(), units.end());
+    case RangeKind::kWide:
+#if defined(_WIN32)
+      return load(wide.begin(), wide.end());
+#else
+      break;
+#endif
     case RangeKind::kOwned:
       break;
     }
