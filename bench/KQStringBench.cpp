@@ -330,6 +330,7 @@ KQB_ROW(FindExact, VectorColumn, ClassicSizes());
 // flat_hash_map column, KQAbslBench.cpp).
 KQB_ROW(FindRepeated, KqColumn, Capped({10000, 100000, 1000000}));
 KQB_ROW(FindRepeatedSorted, KqColumn, Capped({100000, 1000000}));
+KQB_ROW(FindRepeatedExact, KqColumn, Capped({10000, 100000, 1000000}));
 // Build, then one look-up: up to 10^6.
 KQB_ROW(FirstFind, KqColumn, ScaleSizes());
 KQB_ROW(FirstFind, VectorColumn, ScaleSizes());

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <iterator>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -233,9 +235,11 @@ public:
   // would move up to n slots each); an unsorted one appends them in order.  Each element is
   // anything convertible to std::u16string_view (std::u16string, a literal, a const char16_t*),
   // whose text is copied, or to CKQString, whose text is shared.  The range is read once, from
-  // `first` to `last`, so single-pass input iterators work.  Returns 1 with ERROR_SUCCESS
-  // recorded (nothing recorded for an empty range); out of memory, 0 with ERROR_OUTOFMEMORY
-  // recorded and a prefix of the range added (in this array's order), as Append.  The range must
+  // `first` to `last`, so single-pass input iterators work.  A null char16_t pointer is the empty
+  // text, as for Add.  Returns 1 with ERROR_SUCCESS recorded (nothing recorded for an empty
+  // range); out of memory (for a copy of a text, the conversion of an element, or a sorted
+  // array's staging), 0 with ERROR_OUTOFMEMORY recorded and a prefix of the range added (in this
+  // array's order), as Append; no std::bad_alloc leaves it.  The range must
   // not run over this array itself (Append(*this) does that).
   template <
       class InputIt,
@@ -243,7 +247,8 @@ public:
           typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
   int AddRange(InputIt first, InputIt last);
   // An array in the given order (as CKQStringArray(int)) holding the strings of the range (as
-  // AddRange; out of memory, a prefix with ERROR_OUTOFMEMORY recorded).  Only iterators choose
+  // AddRange; out of memory, a prefix with ERROR_OUTOFMEMORY recorded).  std::bad_alloc passes to
+  // the caller only when the array's storage cell cannot be allocated.  Only iterators choose
   // it: CKQStringArray(0) and CKQStringArray(1) stay the plain constructor.
   template <
       class InputIt,
@@ -446,21 +451,42 @@ private:
   bool AppendFrom(CKQStringArray& source);
   bool MergeFrom(CKQStringArray& source);
   // With both locks held: releases this array's elements, then takes `source`'s elements, count,
-  // slots, keys and items, leaving `source` empty with this array's former (emptied) ones.  The
-  // sorted flags and error states stay where they are.  O(1) beside the release.
+  // slots, keys and items, leaving `source` empty with this array's former (emptied) ones.  Each
+  // array keeps its storage cell (only the slot buffers' addresses change hands), so iterators
+  // stay with their array; move assignment then lets heap cells follow the buffers.  The sorted
+  // flags and error states stay where they are.  O(1) beside the release.
   void TakeElements(CKQStringArray& source) noexcept;
 };
 
 namespace kq::detail {
-// Adds one element of a range to `array` at the end (an unsorted array): as a view when it
-// converts to one, else as a CKQString.
+// The code AddRange records when a conversion or its staging array runs out of memory: the
+// value of ERROR_OUTOFMEMORY (KQResultCodes.h, which this header leaves to the client; the
+// library checks that the two agree).
+inline constexpr std::uint32_t kRangeOutOfMemory = 14;
+
+// Adds one element of a range to `array` at the end (an unsorted array): a zero-terminated
+// char16_t pointer as Add(const char16_t*) takes it (null: the empty text), any other element
+// as a view when it converts to one, else as a CKQString.  A conversion that copies the text
+// and runs out of memory fails as Add does: 0 with ERROR_OUTOFMEMORY recorded, the array
+// unchanged.
 template <class Element> int AddElement(CKQStringArray& array, Element&& element) {
   using Plain = std::remove_cv_t<std::remove_reference_t<Element>>;
-  if constexpr (!std::is_same_v<Plain, CKQString> &&
-                std::is_convertible_v<Element&&, std::u16string_view>) {
+  if constexpr (std::is_same_v<Plain, const char16_t*> || std::is_same_v<Plain, char16_t*>) {
+    return array.Add(static_cast<const char16_t*>(element), nullptr);
+  } else if constexpr (!std::is_same_v<Plain, CKQString> &&
+                       std::is_convertible_v<Element&&, std::u16string_view>) {
     return array.Add(std::u16string_view(std::forward<Element>(element)), nullptr);
+  } else if constexpr (std::is_same_v<Plain, CKQString>) {
+    return array.Add(element, nullptr); // shares the text: nothing to allocate
   } else {
-    return array.Add(CKQString(std::forward<Element>(element)), nullptr);
+    CKQString text;
+    try {
+      text = CKQString(std::forward<Element>(element));
+    } catch (const std::bad_alloc&) {
+      array.GetErrorState().SetError(kRangeOutOfMemory);
+      return 0;
+    }
+    return array.Add(std::move(text), nullptr);
   }
 }
 } // namespace kq::detail
@@ -477,7 +503,16 @@ template <class InputIt, class> int CKQStringArray::AddRange(InputIt first, Inpu
     }
     return 1;
   }
-  CKQStringArray staged; // grows by doubling: reserving the whole range up front measured slower
+  // The staging array's storage cell may not be made: that is a shortage with nothing added.
+  // Only its construction is guarded, so an exception of the caller's iterator still passes.
+  std::optional<CKQStringArray> holder;
+  try {
+    holder.emplace(); // grows by doubling: reserving the whole range up front measured slower
+  } catch (const std::bad_alloc&) {
+    GetErrorState().SetError(kq::detail::kRangeOutOfMemory);
+    return 0;
+  }
+  CKQStringArray& staged = *holder;
   int complete = 1;
   for (; first != last; ++first) {
     if (kq::detail::AddElement(staged, *first) == 0) {
