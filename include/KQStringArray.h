@@ -493,7 +493,9 @@ template <class Element> int AddElement(CKQStringArray& array, Element&& element
 
 // An unsorted array takes each string at its end.  A sorted one stages the strings in an
 // unsorted array first (each text copied once, its key computed once) and merges the staged
-// array in with one Append, the library's bulk path.
+// array in with one Append, the library's bulk path.  When the staging array's storage cell cannot
+// be made, that is a shortage with nothing added; only its construction is guarded, so an exception
+// of the caller's iterator still passes.
 template <class InputIt, class> int CKQStringArray::AddRange(InputIt first, InputIt last) {
   if (IsSorted() == 0) {
     for (; first != last; ++first) {
@@ -503,8 +505,6 @@ template <class InputIt, class> int CKQStringArray::AddRange(InputIt first, Inpu
     }
     return 1;
   }
-  // The staging array's storage cell may not be made: that is a shortage with nothing added.
-  // Only its construction is guarded, so an exception of the caller's iterator still passes.
   std::optional<CKQStringArray> holder;
   try {
     holder.emplace(); // grows by doubling: reserving the whole range up front measured slower
