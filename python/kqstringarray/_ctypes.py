@@ -1,8 +1,13 @@
 """The ctypes engine: StringArray through the library's C interface (KQStringArrayC.h), for
 where no native extension module is available (a Windows user with the 32-bit DLL, a Python the
-extension was not built for).  Its primitives feed the shared list protocol of _common.py; each
-call takes the array's lock inside the library, so an element read beside another thread's
-writer gives a whole element or an IndexError.
+extension was not built for).  Its primitives feed the shared list protocol of _common.py.
+
+Threads: the library is loaded as a ctypes.PyDLL, so every call holds the interpreter's lock, as
+the native engine's calls do.  (The library's searches and its size take no lock of their own and
+leave it to the caller to keep writers away: with the interpreter's lock released around calls,
+as ctypes.CDLL does, a search on one Python thread could read slots another thread's add was
+moving or freeing.)  An element read beside another thread's writer gives a whole element or an
+IndexError.
 """
 import array
 import ctypes
@@ -124,7 +129,8 @@ def load_library():
     """The loaded library (found and loaded on first use)."""
     global _lib
     if _lib is None:
-        _lib = _declare(ctypes.CDLL(_find_library()))
+        # PyDLL: calls keep the interpreter's lock (see the module's notes on threads).
+        _lib = _declare(ctypes.PyDLL(_find_library()))
     return _lib
 
 
