@@ -1,7 +1,7 @@
 // The flat_hash_map column of the repeated-find rows: what a user who wants fast
 // case-insensitive look-ups in a list of strings writes beside the list, an
-// absl::flat_hash_map from each element's lowered text to its first index.  Built only when
-// Abseil is found.
+// absl::flat_hash_map from each element's lowered text to its first index (and, for exact
+// look-ups, one from each element's text to its first index).  Built only when Abseil is found.
 #include "KQBench.h"
 #include "KQStringWorkloads.h"
 
@@ -21,6 +21,7 @@ namespace {
 struct IndexedList {
   std::vector<std::u16string> texts;
   absl::flat_hash_map<std::u16string, unsigned> firstIndex;
+  absl::flat_hash_map<std::u16string, unsigned> firstExact;
   std::u16string lowered;
 };
 
@@ -42,6 +43,7 @@ struct FlatHashMapColumn {
   static void Add(IndexedList& list, const std::u16string& text) {
     LowerU16(text, list.lowered);
     list.firstIndex.try_emplace(list.lowered, static_cast<unsigned>(list.texts.size()));
+    list.firstExact.try_emplace(text, static_cast<unsigned>(list.texts.size()));
     list.texts.push_back(text);
   }
   static void BuildSorted(IndexedList& list, std::size_t n) {
@@ -58,6 +60,10 @@ struct FlatHashMapColumn {
     const auto it = list.firstIndex.find(list.lowered);
     return it == list.firstIndex.end() ? kNoIndex : it->second;
   }
+  static unsigned FindExact(IndexedList& list, const std::u16string& q) {
+    const auto it = list.firstExact.find(q);
+    return it == list.firstExact.end() ? kNoIndex : it->second;
+  }
   static unsigned FindSorted(IndexedList& list, const std::u16string& q) {
     return FindNoCase(list, q);
   }
@@ -67,6 +73,7 @@ KQB_CHECK(CheckRepeatedFind, FlatHashMapColumn);
 
 KQB_ROW(FindRepeated, FlatHashMapColumn, Capped({10000, 100000, 1000000}));
 KQB_ROW(FindRepeatedSorted, FlatHashMapColumn, Capped({100000, 1000000}));
+KQB_ROW(FindRepeatedExact, FlatHashMapColumn, Capped({10000, 100000, 1000000}));
 
 } // namespace
 } // namespace kqb

@@ -82,6 +82,70 @@ struct KqSubscript : KqColumn {
   }
 };
 
+// The indexed reads on threads (ConcurrentIndexed): at() by reference, operator[] and GetAt by
+// copy, on one thread and on two at once.
+struct KqAt {
+  static constexpr const char* kName = "KQ_at";
+  static constexpr int kThreads = 1;
+  static const CKQString& Read(const CKQStringArray& array, unsigned i) { return array.at(i); }
+};
+struct KqAtTwoThreads : KqAt {
+  static constexpr const char* kName = "KQ_at_2threads";
+  static constexpr int kThreads = 2;
+};
+struct KqSubscriptRead {
+  static constexpr const char* kName = "KQ_Subscript";
+  static constexpr int kThreads = 1;
+  static CKQString Read(const CKQStringArray& array, unsigned i) { return array[i]; }
+};
+struct KqSubscriptTwoThreads : KqSubscriptRead {
+  static constexpr const char* kName = "KQ_Subscript_2threads";
+  static constexpr int kThreads = 2;
+};
+struct KqGetAtRead {
+  static constexpr const char* kName = "KQ_GetAt";
+  static constexpr int kThreads = 1;
+  static CKQString Read(const CKQStringArray& array, unsigned i) { return array.GetAt(i); }
+};
+struct KqGetAtTwoThreads : KqGetAtRead {
+  static constexpr const char* kName = "KQ_GetAt_2threads";
+  static constexpr int kThreads = 2;
+};
+
+// One pass over the array by index with R::Read, summing each element's length and first unit
+// (as the range-for pass does), the element read by reference or as a copy as R gives it.
+template <class R> std::size_t IndexedPass(const CKQStringArray& array) {
+  std::size_t sum = 0;
+  const unsigned count = array.size();
+  for (unsigned i = 0; i < count; ++i) {
+    decltype(auto) text = R::Read(array, i);
+    const std::u16string_view units = text.View();
+    sum += units.size() + units.front();
+  }
+  return sum;
+}
+
+// Every element of one array of N read by index on R::kThreads threads at once, no thread
+// writing; each thread makes the whole pass.  In the forked child that runs the threads every
+// reference-count step is atomic, as in any program that has started a thread: the copies'
+// two steps an element meet on the shared count of every element both threads read.  Wall
+// time, and "elements" counts every thread's elements (as ConcurrentRangeFor).
+template <class R> void ConcurrentIndexed(benchmark::State& state) {
+  KqColumn::Unsorted list;
+  FillUnsorted<KqColumn>(list, N(state));
+  const CKQStringArray& readOnly = list;
+  const std::vector<double> seconds = TimeOnThreads(
+      state.max_iterations, R::kThreads, [&readOnly] { return IndexedPass<R>(readOnly); });
+  if (seconds.empty()) {
+    state.SkipWithError("the child process that runs the threads failed");
+  }
+  std::size_t round = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(seconds[round++]);
+  }
+  SetElements(state, static_cast<double>(N(state)) * R::kThreads);
+}
+
 // --- std::vector, written as a user would
 // ---------------------------------------------------------
 
@@ -241,6 +305,12 @@ KQB_WALL_ROW(ConcurrentRangeFor, KqColumn, Capped({100000, 1000000}));
 KQB_WALL_ROW(ConcurrentRangeFor, KqTwoThreads, Capped({100000, 1000000}));
 KQB_WALL_ROW(ConcurrentRangeFor, VectorColumn, Capped({100000, 1000000}));
 KQB_WALL_ROW(ConcurrentRangeFor, VectorTwoThreads, Capped({100000, 1000000}));
+KQB_WALL_ROW(ConcurrentIndexed, KqAt, Capped({100000, 1000000}));
+KQB_WALL_ROW(ConcurrentIndexed, KqAtTwoThreads, Capped({100000, 1000000}));
+KQB_WALL_ROW(ConcurrentIndexed, KqSubscriptRead, Capped({100000, 1000000}));
+KQB_WALL_ROW(ConcurrentIndexed, KqSubscriptTwoThreads, Capped({100000, 1000000}));
+KQB_WALL_ROW(ConcurrentIndexed, KqGetAtRead, Capped({100000, 1000000}));
+KQB_WALL_ROW(ConcurrentIndexed, KqGetAtTwoThreads, Capped({100000, 1000000}));
 KQB_ROW(AddSorted, KqColumn, ClassicSizes());
 KQB_ROW(AddSorted, VectorColumn, ClassicSizes());
 // The bulk path (unsorted adds, then one merge into a sorted array) is O(n log n): up to 10^6.
@@ -260,6 +330,7 @@ KQB_ROW(FindExact, VectorColumn, ClassicSizes());
 // flat_hash_map column, KQAbslBench.cpp).
 KQB_ROW(FindRepeated, KqColumn, Capped({10000, 100000, 1000000}));
 KQB_ROW(FindRepeatedSorted, KqColumn, Capped({100000, 1000000}));
+KQB_ROW(FindRepeatedExact, KqColumn, Capped({10000, 100000, 1000000}));
 // Build, then one look-up: up to 10^6.
 KQB_ROW(FirstFind, KqColumn, ScaleSizes());
 KQB_ROW(FirstFind, VectorColumn, ScaleSizes());

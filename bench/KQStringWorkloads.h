@@ -380,6 +380,16 @@ template <class C> void FindRepeatedSorted(benchmark::State& state) {
   });
 }
 
+// The same look-ups, exact, in an unsorted container of N: the scrambled half then mostly misses
+// an element that differs from it only in case (its key is in the array, its text is not).
+template <class C> void FindRepeatedExact(benchmark::State& state) {
+  typename C::Unsorted list;
+  FillUnsorted<C>(list, N(state));
+  RunRepeatedFind<C>(state, list, [](typename C::Unsorted& l, const typename C::Text& q) {
+    return C::FindExact(l, q);
+  });
+}
+
 // Whole-container operations on unsorted containers of N elements.
 template <class C> void Append(benchmark::State& state) {
   typename C::Unsorted source;

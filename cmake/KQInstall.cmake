@@ -1,4 +1,5 @@
-# Installs the three libraries, their headers (flat, in include/), the CMake package
+# Installs the three libraries, their headers (in include/kqstringarray/, which the targets and
+# the pkg-config file put on the include path), the CMake package
 # KQStringArray, whose target KQStringArray::KQStringArray brings the two companion libraries,
 # the pkg-config file kqstringarray.pc beside it and the licence.
 #
@@ -17,7 +18,7 @@ install(TARGETS CKQError KQString KQStringArray
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+  PUBLIC_HEADER DESTINATION ${KQ_INSTALL_INCLUDEDIR} COMPONENT Development)
 
 install(EXPORT KQStringArrayTargets
   NAMESPACE KQStringArray::
@@ -54,7 +55,8 @@ install(FILES
 # pkg-config: lib/pkgconfig/kqstringarray.pc.  Its prefix is found from the file's own place
 # (${pcfiledir}), so an installed tree may be moved or installed with --prefix elsewhere.  A tree
 # configured for /usr (the Debian packages) names /usr itself instead: pkg-config then sees the
-# system folders and leaves -I/usr/include and -L/usr/lib/<multiarch> out of the flags.
+# system folders and leaves -L/usr/lib/<multiarch> out of the flags (-I names the headers' own
+# folder, /usr/include/kqstringarray).
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   message(FATAL_ERROR "kqstringarray.pc needs a relative CMAKE_INSTALL_LIBDIR")
 endif()

@@ -4,7 +4,7 @@
 #   kq_add_library(<name> <SHARED | INTERNAL | TESTONLY>
 #                  [SOURCES <file>...]         # none: a header-only (INTERFACE) library
 #                  [INCLUDE_DIRS <dir>...]     # where the library's users find its headers
-#                  [PUBLIC_HEADERS <file>...]  # SHARED: installed, flat, in include/
+#                  [PUBLIC_HEADERS <file>...]  # SHARED: installed in include/kqstringarray/
 #                  [DEPS <target>...]          # needed by the users of its headers too
 #                  [PRIVATE_DEPS <target>...]) # needed by its sources only
 #
@@ -133,7 +133,7 @@ function(kq_add_library name kind)
     target_include_directories(${name} PUBLIC
       ${include_dirs}
       $<BUILD_INTERFACE:${KQ_GENERATED_INCLUDE_DIR}>
-      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+      $<INSTALL_INTERFACE:${KQ_INSTALL_INCLUDEDIR}>)
     set(public_headers "")
     foreach(header IN LISTS ARG_PUBLIC_HEADERS)
       cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)

@@ -16,7 +16,13 @@
 // is dereferenced, and it stays usable while the slot buffer grows (it reads the buffer's
 // address afresh from the cell each time).  Dereferencing a position at or beyond the count is
 // undefined, as for std::vector; begin() to end() reads only positions below the count end() was
-// made with.  Moving an array hands its cell to the target, so iterators follow the elements.
+// made with.  Every array keeps a cell of its own for its whole life (a moved-from array too), so
+// an iterator stays usable for as long as its array lives, however the array grows.  Moves hand
+// the slot buffer over, and with it the cell the array got at construction, so iterators follow
+// the elements, as a std::vector's do; an array that was itself moved from before keeps its
+// later buffer in a cell inside the array object, which cannot travel, so a move of it leaves
+// its iterators with it.  Append, Copy and += of a temporary keep both arrays' cells: the
+// target's iterators read what it took over, the temporary's stay with the temporary.
 //
 // Header for C++17 and C++20 clients: C++20 clients get operator<=> (and operator== gives !=),
 // C++17 clients get the six comparison operators spelt out.
@@ -167,5 +173,28 @@ private:
 };
 
 } // namespace kq
+
+namespace kq::detail {
+// The arrays' operator==: the same count and equal elements at every position, as std::vector
+// compares; O(n), reading both arrays in place through their iterators (no lock, no copy), so
+// it has iteration's rule for threads.  An array always equals itself.
+template <class Array> bool SameElements(const Array& a, const Array& b) {
+  if (&a == &b) {
+    return true;
+  }
+  auto first = a.begin();
+  const auto last = a.end();
+  auto other = b.begin();
+  if (last - first != b.end() - other) {
+    return false;
+  }
+  for (; first != last; ++first, ++other) {
+    if (!(*first == *other)) {
+      return false;
+    }
+  }
+  return true;
+}
+} // namespace kq::detail
 
 #endif // KQ_ARRAY_ITERATOR_H

@@ -8,8 +8,10 @@
 #include "KQError.h"
 
 // Room for the platform's re-entrant lock (a critical section on Windows, a recursive mutex
-// elsewhere).  Only the library's platform layer reads or writes the bytes; clients never touch
-// them.  The size covers every supported target and is checked where the lock is built.
+// elsewhere), which uses at most its first 48 bytes, and for one pointer past them: the array's
+// inline storage cell, where a moved-from array keeps the address of its slot buffer.  Only the
+// library reads or writes the bytes; clients never touch them.  The sizes cover every supported
+// target and are checked where the lock is built.
 //
 // Alignment: 8 covers every lock the platform layer builds (pointer or `long` members) and is
 // what the allocation operator of every supported target guarantees, so an array made with `new`

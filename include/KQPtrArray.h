@@ -100,6 +100,20 @@ public:
   // The position of the count read now.
   const_iterator end() const noexcept;
 
+  // The standard names of GetSize and IsEmpty, for code written against std::vector (inline:
+  // they call the const members).  Indices and counts are unsigned, as everywhere in the arrays.
+  using size_type = unsigned;
+  size_type size() const noexcept { return GetSize(); }
+  bool empty() const noexcept { return GetSize() == 0; }
+
+  // Equality as std::vector has it: the same count and the same pointer at every position (not
+  // what they point to); O(n), reading both arrays unlocked as iteration does.  The arrays have
+  // no ordering (<, <=>): equality is all they compare by.
+  friend bool operator==(const CKQPtrArray& a, const CKQPtrArray& b) {
+    return kq::detail::SameElements(a, b);
+  }
+  friend bool operator!=(const CKQPtrArray& a, const CKQPtrArray& b) { return !(a == b); }
+
 protected:
   // @name For derived classes
   // The storage frame and the helpers the derived arrays build on.
@@ -157,6 +171,17 @@ public:
   using iterator = const_iterator;
   const_iterator begin() const noexcept;
   const_iterator end() const noexcept;
+
+  // Equality as for CKQPtrArray, value by value.  An integer array compares only with another
+  // integer array: comparing it with a pointer array does not compile.
+  friend bool operator==(const CKQUintArray& a, const CKQUintArray& b) {
+    return kq::detail::SameElements(a, b);
+  }
+  friend bool operator!=(const CKQUintArray& a, const CKQUintArray& b) { return !(a == b); }
+  friend bool operator==(const CKQPtrArray& a, const CKQUintArray& b) = delete;
+  friend bool operator==(const CKQUintArray& a, const CKQPtrArray& b) = delete;
+  friend bool operator!=(const CKQPtrArray& a, const CKQUintArray& b) = delete;
+  friend bool operator!=(const CKQUintArray& a, const CKQPtrArray& b) = delete;
 };
 
 #endif // KQ_PTR_ARRAY_H

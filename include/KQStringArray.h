@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <iterator>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -37,11 +40,12 @@ struct StringSlot {
 // An array of UTF-16 strings that owns its elements, kept in arrival order or, when built sorted,
 // in case-insensitive order, with the CRC-32 of each lowered text beside it for fast search.
 //
-// Ownership: the array owns its elements.  Callers get copies (strings are implicitly shared, so
-// a copy costs a reference-count step), const references to the elements' own strings through
-// the iterators, or, through CreateMemoryArray, a flat array that is theirs until they hand it to
-// FreeMemoryArray.  In a sorted array, strings equal without regard to case keep the one added
-// last first.
+// Ownership: the array owns its elements.  Callers get copies (GetAt, operator[]: strings are
+// implicitly shared, so a copy costs a reference-count step up and one down, atomic), const
+// references to the elements' own strings through the iterators, at, front and back (no step:
+// the reads for threads, see at()), or, through CreateMemoryArray, a flat array that is theirs
+// until they hand it to FreeMemoryArray.  In a sorted array, strings equal without regard to case
+// keep the one added last first.
 //
 // Costs: Add is amortised O(1) in an unsorted array.  In a sorted one, a string that lands after
 // every element is appended in O(1); any other waits in a short ordered run beside the slots
@@ -126,9 +130,13 @@ public:
   // position through `index` when that is not null.  Records ERROR_SUCCESS and returns 1, or
   // records ERROR_OUTOFMEMORY and returns 0, the array unchanged and nothing written.
   int Add(CKQString text, unsigned* index = nullptr);
-  // A copy of element `index`, or an empty string with ERROR_INVALID_INDEX recorded.
+  // A copy of element `index`, or an empty string with ERROR_INVALID_INDEX recorded.  The read
+  // that takes the lock, so a thread may make it beside a writer; the copy costs two atomic
+  // reference-count steps (see at() for the read by reference).
   CKQString GetAt(unsigned index);
-  // A copy of element `index`, or an empty string; records nothing.
+  // A copy of element `index`, or an empty string; records nothing.  No lock, but a copy: two
+  // atomic reference-count steps on the element's shared text, which threads reading the same
+  // elements contend for.  at(index) reads the element by reference with neither.
   const CKQString operator[](unsigned index) const;
   // Replaces the text of element `index` of an unsorted array and returns 1; 0 with
   // ERROR_INVALID_INDEX for a bad index, or ERROR_INVALID_STATE on a sorted array.
@@ -240,9 +248,11 @@ public:
   // one appends them in order.  Each element is
   // anything convertible to std::u16string_view (std::u16string, a literal, a const char16_t*),
   // whose text is copied, or to CKQString, whose text is shared.  The range is read once, from
-  // `first` to `last`, so single-pass input iterators work.  Returns 1 with ERROR_SUCCESS
-  // recorded (nothing recorded for an empty range); out of memory, 0 with ERROR_OUTOFMEMORY
-  // recorded and a prefix of the range added (in this array's order), as Append.  The range must
+  // `first` to `last`, so single-pass input iterators work.  A null char16_t pointer is the empty
+  // text, as for Add.  Returns 1 with ERROR_SUCCESS recorded (nothing recorded for an empty
+  // range); out of memory (for a copy of a text, the conversion of an element, or a sorted
+  // array's staging), 0 with ERROR_OUTOFMEMORY recorded and a prefix of the range added (in this
+  // array's order), as Append; no std::bad_alloc leaves it.  The range must
   // not run over this array itself (Append(*this) does that).
   template <
       class InputIt,
@@ -250,7 +260,8 @@ public:
           typename std::iterator_traits<InputIt>::iterator_category, std::input_iterator_tag>>>
   int AddRange(InputIt first, InputIt last);
   // An array in the given order (as CKQStringArray(int)) holding the strings of the range (as
-  // AddRange; out of memory, a prefix with ERROR_OUTOFMEMORY recorded).  Only iterators choose
+  // AddRange; out of memory, a prefix with ERROR_OUTOFMEMORY recorded).  std::bad_alloc passes to
+  // the caller only when the array's storage cell cannot be allocated.  Only iterators choose
   // it: CKQStringArray(0) and CKQStringArray(1) stay the plain constructor.
   template <
       class InputIt,
@@ -299,6 +310,57 @@ public:
   const_iterator begin() const noexcept;
   // The position of the count read now.
   const_iterator end() const noexcept;
+
+  // The names std::vector and QStringList users reach for first, beside the members above
+  // (inline, built on the const members).
+  //
+  // Reads by reference: at, front and back give the element's own string, as iteration does:
+  // no lock, no copy, no reference-count step, O(1).  They are the indexed reads for threads:
+  // GetAt and operator[] hand out copies, and each copy steps the string's shared reference
+  // count up and, when it goes, down again (two atomic operations on one cache line that every
+  // reader of that element shares), so threads reading the same elements by copy slow each
+  // other down where reads by reference scale.  The reference stays valid as the iterators'
+  // do (see above); a reader needs the caller's ordering against threads that change the array.
+  using size_type = unsigned;
+  using reference = const CKQString&;
+  using const_reference = const CKQString&;
+  // GetSize and IsEmpty.
+  size_type size() const noexcept { return GetSize(); }
+  bool empty() const noexcept { return GetSize() == 0; }
+  // Element `index`, by reference; std::out_of_range when `index` is at or past the count.
+  const CKQString& at(size_type index) const {
+    if (index >= GetSize()) {
+      throw std::out_of_range("CKQStringArray::at: index out of range");
+    }
+    return *const_iterator(m_ppStorage, index);
+  }
+  // The first and the last element, by reference; std::out_of_range on an empty array (where
+  // std::vector's are undefined).
+  const CKQString& front() const { return at(0); }
+  const CKQString& back() const {
+    const unsigned count = GetSize();
+    if (count == 0) {
+      throw std::out_of_range("CKQStringArray::back: the array is empty");
+    }
+    return *const_iterator(m_ppStorage, count - 1);
+  }
+  // Whether an element equals `text` exactly (code unit for code unit), as std::set::contains
+  // and QStringList::contains answer it: FindString(text) != KQ_NO_INDEX (0xFFFFFFFF), with its
+  // costs, recording nothing.  FindString(text, 1) searches without regard to case.
+  bool contains(std::u16string_view text) const { return FindString(text, 0) != 0xFFFFFFFFU; }
+  bool contains(const char16_t* text) const { return FindString(text, 0) != 0xFFFFFFFFU; }
+  bool contains(const CKQString& text) const { return FindString(text.View(), 0) != 0xFFFFFFFFU; }
+
+  // Equality as std::vector and QStringList have it: the same count and, at every position,
+  // strings equal code unit for code unit (CKQString's ==); the sorted flags are not compared,
+  // so an unsorted array holding a sorted array's strings in its order equals it.  O(n) string
+  // comparisons, reading both arrays in place as iteration does (no lock, no copy).  The arrays
+  // have no ordering (<, <=>): which of two arrays comes first has no use that justifies a
+  // third order beside the exact and the case-insensitive ones.
+  friend bool operator==(const CKQStringArray& a, const CKQStringArray& b) {
+    return kq::detail::SameElements(a, b);
+  }
+  friend bool operator!=(const CKQStringArray& a, const CKQStringArray& b) { return !(a == b); }
 
 protected:
   // @name For derived classes
@@ -406,28 +468,51 @@ private:
   bool AppendFrom(CKQStringArray& source);
   bool MergeFrom(CKQStringArray& source);
   // With both locks held: releases this array's elements, then takes `source`'s elements, count,
-  // slots, keys and items, leaving `source` empty with this array's former (emptied) ones.  The
-  // sorted flags and error states stay where they are.  O(1) beside the release.
+  // slots, keys and items, leaving `source` empty with this array's former (emptied) ones.  Each
+  // array keeps its storage cell (only the slot buffers' addresses change hands), so iterators
+  // stay with their array; move assignment then lets heap cells follow the buffers.  The sorted
+  // flags and error states stay where they are.  O(1) beside the release.
   void TakeElements(CKQStringArray& source) noexcept;
 };
 
 namespace kq::detail {
-// Adds one element of a range to `array` at the end (an unsorted array): as a view when it
-// converts to one, else as a CKQString.
+// The code AddRange records when a conversion or its staging array runs out of memory: the
+// value of ERROR_OUTOFMEMORY (KQResultCodes.h, which this header leaves to the client; the
+// library checks that the two agree).
+inline constexpr std::uint32_t kRangeOutOfMemory = 14;
+
+// Adds one element of a range to `array` at the end (an unsorted array): a zero-terminated
+// char16_t pointer as Add(const char16_t*) takes it (null: the empty text), any other element
+// as a view when it converts to one, else as a CKQString.  A conversion that copies the text
+// and runs out of memory fails as Add does: 0 with ERROR_OUTOFMEMORY recorded, the array
+// unchanged.
 template <class Element> int AddElement(CKQStringArray& array, Element&& element) {
   using Plain = std::remove_cv_t<std::remove_reference_t<Element>>;
-  if constexpr (!std::is_same_v<Plain, CKQString> &&
-                std::is_convertible_v<Element&&, std::u16string_view>) {
+  if constexpr (std::is_same_v<Plain, const char16_t*> || std::is_same_v<Plain, char16_t*>) {
+    return array.Add(static_cast<const char16_t*>(element), nullptr);
+  } else if constexpr (!std::is_same_v<Plain, CKQString> &&
+                       std::is_convertible_v<Element&&, std::u16string_view>) {
     return array.Add(std::u16string_view(std::forward<Element>(element)), nullptr);
+  } else if constexpr (std::is_same_v<Plain, CKQString>) {
+    return array.Add(element, nullptr); // shares the text: nothing to allocate
   } else {
-    return array.Add(CKQString(std::forward<Element>(element)), nullptr);
+    CKQString text;
+    try {
+      text = CKQString(std::forward<Element>(element));
+    } catch (const std::bad_alloc&) {
+      array.GetErrorState().SetError(kRangeOutOfMemory);
+      return 0;
+    }
+    return array.Add(std::move(text), nullptr);
   }
 }
 } // namespace kq::detail
 
 // An unsorted array takes each string at its end.  A sorted one stages the strings in an
 // unsorted array first (each text copied once, its key computed once) and merges the staged
-// array in with one Append, the library's bulk path.
+// array in with one Append, the library's bulk path.  When the staging array's storage cell cannot
+// be made, that is a shortage with nothing added; only its construction is guarded, so an exception
+// of the caller's iterator still passes.
 template <class InputIt, class> int CKQStringArray::AddRange(InputIt first, InputIt last) {
   if (IsSorted() == 0) {
     for (; first != last; ++first) {
@@ -437,7 +522,14 @@ template <class InputIt, class> int CKQStringArray::AddRange(InputIt first, Inpu
     }
     return 1;
   }
-  CKQStringArray staged; // grows by doubling: reserving the whole range up front measured slower
+  std::optional<CKQStringArray> holder;
+  try {
+    holder.emplace(); // grows by doubling: reserving the whole range up front measured slower
+  } catch (const std::bad_alloc&) {
+    GetErrorState().SetError(kq::detail::kRangeOutOfMemory);
+    return 0;
+  }
+  CKQStringArray& staged = *holder;
   int complete = 1;
   for (; first != last; ++first) {
     if (kq::detail::AddElement(staged, *first) == 0) {

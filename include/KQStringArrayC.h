@@ -120,7 +120,8 @@ KQSTRINGARRAY_EXPORT int KQ_C_CALL kq_string_array_add_utf16(kq_string_array* ar
 // KQ_C_ERROR_SUCCESS recorded (nothing recorded for count 0); out of memory, 0 with
 // KQ_C_ERROR_OUTOFMEMORY and a prefix of the texts added.  0 with KQ_C_ERROR_INVALID_PARAMETER
 // and nothing added for NULL `lengths` (or NULL units) with texts to add, or a length of
-// KQ_C_ZERO_TERMINATED or more than 0xFFFFFFFF units.  0 for NULL `array`.
+// KQ_C_ZERO_TERMINATED (0xFFFFFFFF where size_t has 32 bits) or more than 0xFFFFFFFF units.  0
+// for NULL `array`.
 KQSTRINGARRAY_EXPORT int KQ_C_CALL kq_string_array_add_many_utf8(kq_string_array* array,
                                                                  const char* text,
                                                                  const size_t* lengths,

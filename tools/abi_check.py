@@ -12,8 +12,10 @@ their mangled names, with <BASELINE_DIR>/<name>.symbols:
 Where the symbols come from:
   ELF shared libraries  `nm -D --defined-only`, without the standard library's template
                         instantiations and inline variables (weak or unique symbols in std:: or
-                        __gnu_cxx::, emitted where the compiler chose not to inline) and the
-                        linker's section markers: what stays is the library's own interface.
+                        __gnu_cxx::, emitted where the compiler chose not to inline), the weak
+                        functions (instantiations of the headers' own templates, which clients
+                        instantiate for themselves) and the linker's section markers: what stays
+                        is the library's own interface.
   Windows DLLs          the export table (`objdump -p`), which holds exactly what the library
                         marks for export.
 
@@ -38,6 +40,11 @@ ELF_MARKERS = {"_init", "_fini", "_edata", "_end", "__bss_start"}
 # nm's letters for weak (V, W, v, w) and unique global (u) symbols.
 WEAK_OR_UNIQUE = set("VWvwu")
 STANDARD_LIBRARY = ("std::", "__gnu_cxx::")
+# nm's letters for weak functions: instantiations of the headers' templates (AddRange for the
+# iterators the library itself passes), which every client instantiates for itself from the
+# header and which come and go with the library's own uses; never part of the interface.  (The
+# vtables and type information, weak objects, stay.)
+WEAK_FUNCTIONS = set("Ww")
 
 
 def demangle(cxxfilt, names):
@@ -67,7 +74,8 @@ def elf_symbols(nm, cxxfilt, library):
             entries.append((kind, name))
     readable = demangle(cxxfilt, [name for _, name in entries])
     return {name for (kind, name), text in zip(entries, readable)
-            if not (kind in WEAK_OR_UNIQUE and text.startswith(STANDARD_LIBRARY))}
+            if not (kind in WEAK_OR_UNIQUE and text.startswith(STANDARD_LIBRARY))
+            and kind not in WEAK_FUNCTIONS}
 
 
 def pe_exports(objdump, library):

@@ -102,6 +102,7 @@ UNIT_OF = {
     "FindSorted": "ns per look-up",
     "FindRepeated": "ns per look-up",
     "FindRepeatedSorted": "ns per look-up",
+    "FindRepeatedExact": "ns per look-up",
     "FirstFind": "ns per element added (N adds, then one look-up)",
     "Crc": "ns per byte",
     "Key": "ns per unit",
@@ -110,9 +111,10 @@ UNIT_OF = {
     "FindExact": "ns per element visited",
     "PtrFind": "ns per element visited",
     "ConcurrentRangeFor": "ns per element, all threads' elements together",
+    "ConcurrentIndexed": "ns per element, all threads' elements together",
 }
 # Workloads timed in wall time (they set their iteration times themselves).
-WALL_TIME = {"ConcurrentRangeFor"}
+WALL_TIME = {"ConcurrentRangeFor", "ConcurrentIndexed"}
 X_NAME = {"Crc": "bytes", "Key": "units"}
 
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -417,7 +419,8 @@ def main():
         "half absent) in every iteration on one container that lives through the run, after "
         "200 untimed passes of them, and show ns per look-up; their peer is an "
         "absl::flat_hash_map from the lowered text to its first index, which lowers each query "
-        "before it looks it up.  FirstFind builds an unsorted container of N (as AddUnsorted) "
+        "before it looks it up; FindRepeatedExact makes the same look-ups exact, against a "
+        "hash map of the exact texts.  FirstFind builds an unsorted container of N (as AddUnsorted) "
         "and makes one case-insensitive look-up of an absent text, timed together.  "
         "AddUnsorted and FirstFind do not time the container's release.  Sorted add one by "
         "one, the sorted build "

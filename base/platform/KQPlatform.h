@@ -6,11 +6,16 @@
 #ifndef KQ_PLATFORM_H
 #define KQ_PLATFORM_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "KQObject.h"
 
 namespace kq::platform {
+
+// The bytes of a KQLockStorage that the lock may use; the storage frame keeps an array's inline
+// storage cell in the rest (KQStorageFrame.h).  Each platform file checks that its lock fits.
+inline constexpr std::size_t kLockBytes = 48;
 
 // The four operations of the lock.  A thread holding the lock may enter it again and must leave
 // it as many times as it entered.  InitLock runs once before any other use, DeleteLock once after

@@ -11,7 +11,7 @@
 namespace kq::platform {
 namespace {
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(KQLockStorage::bytes), "lock room too small");
+static_assert(sizeof(pthread_mutex_t) <= kLockBytes, "lock room too small");
 static_assert(alignof(pthread_mutex_t) <= alignof(KQLockStorage), "lock room misaligned");
 
 pthread_mutex_t* AsMutex(KQLockStorage& lock) noexcept {

@@ -12,7 +12,7 @@
 namespace kq::platform {
 namespace {
 
-static_assert(sizeof(CRITICAL_SECTION) <= sizeof(KQLockStorage::bytes), "lock room too small");
+static_assert(sizeof(CRITICAL_SECTION) <= kLockBytes, "lock room too small");
 static_assert(alignof(CRITICAL_SECTION) <= alignof(KQLockStorage), "lock room misaligned");
 static_assert(sizeof(LONG) == sizeof(std::uint32_t), "interlocked count width");
 

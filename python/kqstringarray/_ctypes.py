@@ -1,8 +1,13 @@
 """The ctypes engine: StringArray through the library's C interface (KQStringArrayC.h), for
 where no native extension module is available (a Windows user with the 32-bit DLL, a Python the
-extension was not built for).  Its primitives feed the shared list protocol of _common.py; each
-call takes the array's lock inside the library, so an element read beside another thread's
-writer gives a whole element or an IndexError.
+extension was not built for).  Its primitives feed the shared list protocol of _common.py.
+
+Threads: the library is loaded as a ctypes.PyDLL, so every call holds the interpreter's lock, as
+the native engine's calls do.  (The library's searches and its size take no lock of their own and
+leave it to the caller to keep writers away: with the interpreter's lock released around calls,
+as ctypes.CDLL does, a search on one Python thread could read slots another thread's add was
+moving or freeing.)  An element read beside another thread's writer gives a whole element or an
+IndexError.
 """
 import array
 import ctypes
@@ -75,37 +80,42 @@ _Handle = ctypes.c_void_p
 _Units = ctypes.POINTER(ctypes.c_uint16)
 
 
+_size_t, _u32, _c_int = ctypes.c_size_t, ctypes.c_uint32, ctypes.c_int
+_u32_out = ctypes.POINTER(_u32)
+_Flat = ctypes.POINTER(ctypes.POINTER(_Units))
+
+# The result and argument types of every function of KQStringArrayC.h, in the header's order.
+# tests/capi/check_c_declarations.py holds this table to the header's own declarations.
+SIGNATURES = {
+    "kq_version": (ctypes.c_char_p, []),
+    "kq_string_array_new": (_Handle, [_c_int]),
+    "kq_string_array_free": (None, [_Handle]),
+    "kq_string_array_is_sorted": (_c_int, [_Handle]),
+    "kq_string_array_size": (_u32, [_Handle]),
+    "kq_string_array_error": (_u32, [_Handle]),
+    "kq_string_array_add_utf8": (_c_int, [_Handle, ctypes.c_char_p, _size_t, _u32_out]),
+    "kq_string_array_add_utf16": (_c_int, [_Handle, _Units, _size_t, _u32_out]),
+    "kq_string_array_add_many_utf8": (_c_int, [_Handle, ctypes.c_char_p,
+                                               ctypes.POINTER(_size_t), _size_t]),
+    "kq_string_array_add_many_utf16": (_c_int, [_Handle, _Units, ctypes.POINTER(_size_t),
+                                                _size_t]),
+    "kq_string_array_set_utf8": (_c_int, [_Handle, _u32, ctypes.c_char_p, _size_t]),
+    "kq_string_array_set_utf16": (_c_int, [_Handle, _u32, _Units, _size_t]),
+    "kq_string_array_find_utf8": (_u32, [_Handle, ctypes.c_char_p, _size_t, _c_int]),
+    "kq_string_array_find_utf16": (_u32, [_Handle, _Units, _size_t, _c_int]),
+    "kq_string_array_get_utf8": (_size_t, [_Handle, _u32, ctypes.c_char_p, _size_t]),
+    "kq_string_array_get_utf16": (_size_t, [_Handle, _u32, _Units, _size_t]),
+    "kq_string_array_remove_at": (_c_int, [_Handle, _u32]),
+    "kq_string_array_remove_all": (_c_int, [_Handle]),
+    "kq_string_array_append": (_c_int, [_Handle, _Handle]),
+    "kq_string_array_create_memory_array": (_c_int, [_Handle, _Flat, _u32_out]),
+    "kq_string_array_free_memory_array": (_c_int, [_Handle, _Flat]),
+}
+
+
 def _declare(lib):
     """Declares the argument and result types of every function of KQStringArrayC.h."""
-    size_t, u32, c_int = ctypes.c_size_t, ctypes.c_uint32, ctypes.c_int
-    u32_out = ctypes.POINTER(u32)
-    flat = ctypes.POINTER(ctypes.POINTER(_Units))
-    signatures = {
-        "kq_version": (ctypes.c_char_p, []),
-        "kq_string_array_new": (_Handle, [c_int]),
-        "kq_string_array_free": (None, [_Handle]),
-        "kq_string_array_is_sorted": (c_int, [_Handle]),
-        "kq_string_array_size": (u32, [_Handle]),
-        "kq_string_array_error": (u32, [_Handle]),
-        "kq_string_array_add_utf8": (c_int, [_Handle, ctypes.c_char_p, size_t, u32_out]),
-        "kq_string_array_add_utf16": (c_int, [_Handle, _Units, size_t, u32_out]),
-        "kq_string_array_set_utf8": (c_int, [_Handle, u32, ctypes.c_char_p, size_t]),
-        "kq_string_array_set_utf16": (c_int, [_Handle, u32, _Units, size_t]),
-        "kq_string_array_find_utf8": (u32, [_Handle, ctypes.c_char_p, size_t, c_int]),
-        "kq_string_array_find_utf16": (u32, [_Handle, _Units, size_t, c_int]),
-        "kq_string_array_get_utf8": (size_t, [_Handle, u32, ctypes.c_char_p, size_t]),
-        "kq_string_array_get_utf16": (size_t, [_Handle, u32, _Units, size_t]),
-        "kq_string_array_remove_at": (c_int, [_Handle, u32]),
-        "kq_string_array_remove_all": (c_int, [_Handle]),
-        "kq_string_array_append": (c_int, [_Handle, _Handle]),
-        "kq_string_array_add_many_utf8": (c_int, [_Handle, ctypes.c_char_p,
-                                                  ctypes.POINTER(size_t), size_t]),
-        "kq_string_array_add_many_utf16": (c_int, [_Handle, _Units, ctypes.POINTER(size_t),
-                                                   size_t]),
-        "kq_string_array_create_memory_array": (c_int, [_Handle, flat, u32_out]),
-        "kq_string_array_free_memory_array": (c_int, [_Handle, flat]),
-    }
-    for name, (restype, argtypes) in signatures.items():
+    for name, (restype, argtypes) in SIGNATURES.items():
         function = getattr(lib, name)
         function.restype = restype
         function.argtypes = argtypes
@@ -119,7 +129,8 @@ def load_library():
     """The loaded library (found and loaded on first use)."""
     global _lib
     if _lib is None:
-        _lib = _declare(ctypes.CDLL(_find_library()))
+        # PyDLL: calls keep the interpreter's lock (see the module's notes on threads).
+        _lib = _declare(ctypes.PyDLL(_find_library()))
     return _lib
 
 

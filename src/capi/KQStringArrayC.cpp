@@ -134,6 +134,13 @@ Result WithText(const kq_string_array* handle, const Unit* text, std::size_t len
   return Guarded(handle, failed, [&] { return call(view); });
 }
 
+// Whether `length` is one an add_many text may have: not KQ_C_ZERO_TERMINATED (the lengths are
+// explicit there) and at most 0xFFFFFFFF units.  With a 32-bit size_t the marker is 0xFFFFFFFF
+// itself and no other value exceeds the limit, so the marker must be refused by name.
+constexpr bool IsExplicitLength(std::size_t length) noexcept {
+  return length != KQ_C_ZERO_TERMINATED && length <= 0xFFFFFFFFu;
+}
+
 // The texts of an add_many call as views, one after another from `units`; false (nothing
 // made) for a refused argument: texts without lengths or units, or a length that is no length.
 template <typename Unit>
@@ -144,8 +151,8 @@ bool SplitTexts(const Unit* units, const std::size_t* lengths, std::size_t count
   }
   std::size_t total = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (lengths[i] > 0xFFFFFFFFu || total + lengths[i] < total) {
-      return false; // KQ_C_ZERO_TERMINATED among them
+    if (!IsExplicitLength(lengths[i]) || total + lengths[i] < total) {
+      return false;
     }
     total += lengths[i];
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "KQPlatform.h"
 #include "KQResultCodes.h"
@@ -13,6 +14,7 @@ namespace kq::frame {
 
 void Start(void***& cell, unsigned& count, unsigned& capacity, KQLockStorage& lock) {
   platform::InitLock(lock);
+  MakeInlineCell(lock);
   try {
     cell = new void**(nullptr);
   } catch (...) {
@@ -23,15 +25,46 @@ void Start(void***& cell, unsigned& count, unsigned& capacity, KQLockStorage& lo
   capacity = 0;
 }
 
-void*** SharedEmptyCell() noexcept {
-  static void** s_noBuffer = nullptr;
-  return &s_noBuffer;
+// The inline cell sits in the lock's room past the bytes the lock uses, aligned for a pointer.
+static_assert(platform::kLockBytes % alignof(void**) == 0, "inline cell misaligned");
+static_assert(platform::kLockBytes + sizeof(void**) <= sizeof(KQLockStorage::bytes),
+              "no room for the inline cell");
+
+void*** MakeInlineCell(KQLockStorage& lock) noexcept {
+  return new (lock.bytes + platform::kLockBytes) void**(nullptr);
+}
+
+void*** InlineCell(KQLockStorage& lock) noexcept {
+  return std::launder(reinterpret_cast<void***>(lock.bytes + platform::kLockBytes));
+}
+
+bool IsInlineCell(void** const* cell, KQLockStorage& lock) noexcept {
+  return cell == InlineCell(lock);
+}
+
+void CellsFollowBuffers(void***& a, KQLockStorage& aLock, void***& b,
+                        KQLockStorage& bLock) noexcept {
+  void*** const cellA = a; // holds the buffer that came from b's cell
+  void*** const cellB = b; // holds the buffer that came from a's cell
+  void** const bufferOfA = *cellA;
+  void** const bufferOfB = *cellB;
+  a = IsInlineCell(cellB, bLock) ? InlineCell(aLock) : cellB;
+  b = IsInlineCell(cellA, aLock) ? InlineCell(bLock) : cellA;
+  *a = bufferOfA;
+  *b = bufferOfB;
+}
+
+void ExchangeBuffers(void***& a, KQLockStorage& aLock, void***& b, KQLockStorage& bLock) noexcept {
+  std::swap(*a, *b);
+  CellsFollowBuffers(a, aLock, b, bLock);
 }
 
 void End(void***& cell, unsigned& count, unsigned& capacity, KQLockStorage& lock) noexcept {
-  if (cell != nullptr && cell != SharedEmptyCell()) {
+  if (cell != nullptr) {
     std::free(static_cast<void*>(*cell)); // NOLINT(cppcoreguidelines-no-malloc)
-    delete cell;
+    if (!IsInlineCell(cell, lock)) {
+      delete cell;
+    }
     cell = nullptr;
   }
   count = 0;
@@ -42,14 +75,6 @@ void End(void***& cell, unsigned& count, unsigned& capacity, KQLockStorage& lock
 int Grow(void***& cell, unsigned& capacity, unsigned slots, CKQError& error) noexcept {
   if (capacity >= slots) {
     return 1;
-  }
-  if (cell == SharedEmptyCell()) {
-    try {
-      cell = new void**(nullptr); // the same allocation operator as Start's cell
-    } catch (const std::bad_alloc&) {
-      error.SetError(ERROR_OUTOFMEMORY);
-      return 0;
-    }
   }
   // The byte size must fit in size_t (on 32-bit targets: in 32 bits); otherwise fail like a
   // refused resize rather than asking for a wrapped-around size.

@@ -87,24 +87,52 @@ private:
   platform::ScopedLock m_second;
 };
 
-// Creates the lock and the storage cell (content null); count and capacity become 0.
+// Creates the lock, the inline cell and the storage cell (contents null); count and capacity
+// become 0.
 // The cell comes from the allocation operator, whose exception passes to the caller after the
 // lock has been deleted again.
 void Start(void***& cell, unsigned& count, unsigned& capacity, KQLockStorage& lock);
 
-// The cell of a frame that has handed its slots to another (a moved-from array): shared by all
-// such frames, it always holds null and is never freed.  Reads through it see no buffer (the
-// count is 0), and Grow gives the frame a cell of its own before it stores a buffer address.
-void*** SharedEmptyCell() noexcept;
+// Storage cells.  An iterator keeps the address of its array's cell and reads the buffer's
+// address from it at every step, so a frame's cell must live as long as the iterators may be
+// used.  A frame starts on a heap cell (Start).  A move hands the heap cell to the target with
+// the slot buffer, so iterators follow the elements, as a std::vector's do; the frame left
+// without a heap cell (a moved-from array) then keeps its buffer's address in its inline cell:
+// pointer-sized room in the array's own KQLockStorage, past the bytes the lock uses
+// (platform::kLockBytes).  That cell lives exactly as long as its array and never passes to
+// another, so a move allocates nothing and every array always has a cell of its own: iterators
+// taken from a moved-from array stay usable while it grows again.
 
-// Frees the slot buffer and the storage cell and deletes the lock.  The caller has released the
-// elements already.
+// Makes the inline cell of the frame whose lock is `lock` (content null) and returns it: Start
+// does so, and the move constructors, which start on it.
+void*** MakeInlineCell(KQLockStorage& lock) noexcept;
+
+// The inline cell of the frame whose lock is `lock`.  Its content is meaningful only while the
+// frame's cell is this one; the frame writes it before it moves there.
+void*** InlineCell(KQLockStorage& lock) noexcept;
+
+// True when `cell` is the inline cell of the frame whose lock is `lock` (not a heap cell).
+bool IsInlineCell(void** const* cell, KQLockStorage& lock) noexcept;
+
+// After the two frames' cells exchanged the buffer addresses they hold (the caller holds both
+// locks): each heap cell goes to the frame that now has the buffer it held before, and a frame
+// left without a heap cell moves its buffer's address into its inline cell.  Iterators thus
+// follow the buffers, wherever a heap cell can carry them.  Allocates nothing.
+void CellsFollowBuffers(void***& a, KQLockStorage& aLock, void***& b,
+                        KQLockStorage& bLock) noexcept;
+
+// Exchanges the two frames' slot buffers, the heap cells travelling with them (move assignment;
+// a move construction is an exchange with a new frame on its empty inline cell).  The caller
+// holds both locks and exchanges the counts and capacities.
+void ExchangeBuffers(void***& a, KQLockStorage& aLock, void***& b, KQLockStorage& bLock) noexcept;
+
+// Frees the slot buffer and the storage cell (a heap cell; the inline one is the array's own)
+// and deletes the lock.  The caller has released the elements already.
 void End(void***& cell, unsigned& count, unsigned& capacity, KQLockStorage& lock) noexcept;
 
-// Resizes the slot buffer in `cell` to `slots` slots unless the capacity is already that large
-// (replacing the shared empty cell by a cell of its own first).  Returns 1, or records
-// ERROR_OUTOFMEMORY in `error` and returns 0 when the C runtime cannot resize or the byte size
-// overflows; the old buffer, its contents and the capacity then stay.
+// Resizes the slot buffer in `cell` to `slots` slots unless the capacity is already that large.
+// Returns 1, or records ERROR_OUTOFMEMORY in `error` and returns 0 when the C runtime cannot
+// resize or the byte size overflows; the old buffer, its contents and the capacity then stay.
 int Grow(void***& cell, unsigned& capacity, unsigned slots, CKQError& error) noexcept;
 
 // The capacity that makes room for one more element once all `capacity` slots are used: double

@@ -1,11 +1,13 @@
 // CKQPtrArray moves: handing the slot buffer over instead of copying the slots.
 //
-// A move passes the storage cell (and with it the slot buffer) from one array to the other in
-// O(1); nothing is allocated, so a move cannot fail.  The moved-from constructor source is left
-// on the frame's shared empty cell, the state of an array whose first reservation failed: count
-// and capacity 0, and its next Add gives it a cell and slots of its own.  Move assignment swaps
-// the two frames instead, so the source keeps this array's former slots to grow into.  The
-// string array moves the same way (KQStringArrayMove.cpp).
+// A move passes the slot buffer, and with it the storage cell when that is a heap cell, from one
+// array to the other in O(1); nothing is allocated, so a move cannot fail.  The moved-from
+// constructor source is left on its inline cell with no buffer, the state of an array whose
+// first reservation failed: count and capacity 0, and its next Add gives it slots of its own.
+// Move assignment exchanges the two frames instead, so the source keeps this array's former
+// slots to grow into.  Every array keeps a cell of its own throughout (KQStorageFrame.h), so
+// iterators taken from a moved-from array stay usable while it grows again.  The string array
+// moves the same way (KQStringArrayMove.cpp).
 #include <utility>
 
 #include "KQPlatform.h"
@@ -27,7 +29,8 @@ CKQPtrArray::CKQPtrArray(CKQPtrArray&& source) noexcept {
   // The count drops to 0 before the cell goes, so an unlocked reader that sees the empty cell
   // sees no elements either (readers that race with a move are still the caller's business).
   StoreCount(source.m_nCount, 0);
-  m_ppStorage = std::exchange(source.m_ppStorage, kq::frame::SharedEmptyCell());
+  m_ppStorage = kq::frame::MakeInlineCell(m_lock); // empty: the exchange fills it or the source's
+  kq::frame::ExchangeBuffers(m_ppStorage, m_lock, source.m_ppStorage, source.m_lock);
   source.m_nCapacity = 0;
 }
 
@@ -38,7 +41,7 @@ CKQPtrArray& CKQPtrArray::operator=(CKQPtrArray&& source) noexcept {
   const kq::frame::BothLocks locks(m_lock, source.m_lock);
   StoreCount(m_nCount, LoadCount(source.m_nCount));
   StoreCount(source.m_nCount, 0);
-  std::swap(m_ppStorage, source.m_ppStorage);
+  kq::frame::ExchangeBuffers(m_ppStorage, m_lock, source.m_ppStorage, source.m_lock);
   std::swap(m_nCapacity, source.m_nCapacity);
   m_error = source.m_error;
   return *this;

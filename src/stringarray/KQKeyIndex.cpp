@@ -49,6 +49,7 @@ KeyIndex* KeyIndex::Build(const std::uint32_t* keys, unsigned count) noexcept {
   index->m_positionBits = std::min(32u, static_cast<unsigned>(std::bit_width(capacity)));
   index->m_positionMask =
       index->m_positionBits == 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << index->m_positionBits) - 1;
+  index->m_sharedBit = index->m_positionBits >= 32 ? 0 : std::uint32_t{1} << index->m_positionBits;
   std::uint32_t* entries = index->Entries();
   for (unsigned i = 0; i < index->m_capacity; ++i) {
     entries[i] = 0;
@@ -86,16 +87,18 @@ unsigned KeyIndex::SlotOf(std::uint32_t key) const noexcept {
 }
 
 std::uint32_t KeyIndex::Fingerprint(std::uint32_t key) const noexcept {
-  return key & ~m_positionMask;
+  return key & ~(m_positionMask | m_sharedBit);
 }
 
 void KeyIndex::Enter(const std::uint32_t* keys, unsigned position, std::uint32_t key) noexcept {
   std::uint32_t* entries = Entries();
   const std::uint32_t fingerprint = Fingerprint(key);
+  const std::uint32_t compared = ~(m_positionMask | m_sharedBit);
   unsigned slot = SlotOf(key);
   for (std::uint32_t entry = entries[slot]; entry != 0; entry = entries[slot]) {
-    if ((entry & ~m_positionMask) == fingerprint && keys[(entry & m_positionMask) - 1] == key) {
-      return; // an earlier position has the key
+    if ((entry & compared) == fingerprint && keys[(entry & m_positionMask) - 1] == key) {
+      entries[slot] = entry | m_sharedBit; // an earlier position has the key
+      return;
     }
     slot = slot + 1 == m_capacity ? 0 : slot + 1;
   }

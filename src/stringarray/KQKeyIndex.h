@@ -9,8 +9,11 @@
 // from a slot taken from the key by a multiplicative hash scaled to the capacity.
 //
 // Each distinct key has one entry, for its first position: the index answers "where does this
-// key first appear", never which text is there.  Searches confirm the text at that position and,
-// for a collision or a case variant, go on as a search without the index would, from there.
+// key first appear", never which text is there.  The lowest bit above the position marks a key
+// that a later position has too (when the position takes all 32 bits, no key is marked and every
+// key counts as shared).  Searches confirm the text at the first position and, for a collision or
+// a case variant, go on as a search without the index would, from there, unless the key is
+// unshared: then no other element can match, and a miss costs one probe, not a scan.
 //
 // Built once every key is known (O(count)); searched in O(1) expected time; extended by Append in
 // O(1) expected.  Never changed while searches may read it (the key block's threading rules).
@@ -37,16 +40,19 @@ public:
   // element has it), for the caller to go on from.  An entry whose fingerprint agrees has its
   // element tried before its key is read: an element that matches has the key (texts equal,
   // exactly or without regard to case, have equal keys), so a hit reads no key at all, and the
-  // key block is read only to tell a near miss from a probe that must go on.
+  // key block is read only to tell a near miss from a probe that must go on.  `shared` is set
+  // when `first` is not the only position holding `key`.
   template <class Matches>
-  unsigned Find(const std::uint32_t* keys, std::uint32_t key, Matches&& matches,
-                unsigned& first) const noexcept {
+  unsigned Find(const std::uint32_t* keys, std::uint32_t key, Matches&& matches, unsigned& first,
+                bool& shared) const noexcept {
     const std::uint32_t* entries = Entries();
     const std::uint32_t fingerprint = Fingerprint(key);
+    const std::uint32_t compared = ~(m_positionMask | m_sharedBit);
     unsigned slot = SlotOf(key);
     for (std::uint32_t entry = entries[slot]; entry != 0; entry = entries[slot]) {
-      if ((entry & ~m_positionMask) == fingerprint) {
+      if ((entry & compared) == fingerprint) {
         const unsigned position = (entry & m_positionMask) - 1;
+        shared = m_sharedBit == 0 || (entry & m_sharedBit) != 0;
         if (matches(position)) {
           first = position;
           return position;
@@ -76,7 +82,8 @@ private:
   const std::uint32_t* Entries() const noexcept;
   unsigned SlotOf(std::uint32_t key) const noexcept;
   std::uint32_t Fingerprint(std::uint32_t key) const noexcept;
-  // Enters `position` for `key` unless the key is there (room checked by the caller).
+  // Enters `position` for `key`, or marks the key shared when an earlier position has it (room
+  // checked by the caller).
   void Enter(const std::uint32_t* keys, unsigned position, std::uint32_t key) noexcept;
 
   unsigned m_capacity = 0;     // entries in the table
@@ -85,6 +92,7 @@ private:
   unsigned m_covered = 0;      // positions 0 .. m_covered - 1 are entered
   unsigned m_positionBits = 0; // low bits of an entry holding position + 1
   std::uint32_t m_positionMask = 0;
+  std::uint32_t m_sharedBit = 0; // marks a key held by more than one position; 0: none marked
 };
 
 } // namespace kq

@@ -14,6 +14,9 @@
 #include "KQStorageFrame.h"
 #include "KQStringItem.h"
 
+// AddRange, defined in the header, records the shortage code without KQResultCodes.h.
+static_assert(kq::detail::kRangeOutOfMemory == ERROR_OUTOFMEMORY, "AddRange's shortage code");
+
 using kq::ItemAt;
 using kq::StringItem;
 using kq::frame::LoadCount;

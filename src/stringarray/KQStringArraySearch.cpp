@@ -127,17 +127,19 @@ unsigned FindUnsorted(void** slots, const std::uint32_t* keys, unsigned from, un
 
 // With the index: its answer is the first position holding the key, so no element before it can
 // match.  Where that element does not match (a case variant in an exact search, or a different
-// text with the same key), the search goes on as it would without the index: the scan from the
-// next element, or, sorted, the binary search (a different text first means the run of `text`,
-// if any, lies elsewhere) or the walk of the run.
+// text with the same key) and no other element has the key, nothing matches; where others have
+// it, the search goes on as it would without the index: the scan from the next element, or,
+// sorted, the binary search (a different text first means the run of `text`, if any, lies
+// elsewhere) or the walk of the run.
 unsigned FindIndexed(const kq::KeyIndex& index, void** slots, const std::uint32_t* keys,
                      unsigned count, std::u16string_view text, bool noCase, bool sorted) noexcept {
   const std::uint32_t key = kq::StringKey(text.data(), text.size());
   unsigned first = kq::KeyIndex::kNone;
+  bool shared = true;
   const unsigned found = index.Find(
-      keys, key, [&](unsigned i) { return Matches(slots, i, text, noCase); }, first);
-  if (found != kq::KeyIndex::kNone || first == kq::KeyIndex::kNone) {
-    return found; // the first match, or no element with the key
+      keys, key, [&](unsigned i) { return Matches(slots, i, text, noCase); }, first, shared);
+  if (found != kq::KeyIndex::kNone || first == kq::KeyIndex::kNone || !shared) {
+    return found; // the first match, or no other element with the key
   }
   if (sorted) {
     if (kq::CompareNoCase(kq::ItemAt(slots, first)->text, text) != 0) {

@@ -307,6 +307,51 @@ static void TestAddMany(void) {
   kq_string_array_free(plain);
 }
 
+/* Lengths that are no length, alone or beside good ones: KQ_C_ZERO_TERMINATED (on a 32-bit
+   target that is 0xFFFFFFFF, a value a length of 32 bits can take) and, where size_t is wider,
+   more than 0xFFFFFFFF units.  Each call of either encoding refuses the whole list with
+   KQ_C_ERROR_INVALID_PARAMETER, reads no text and adds nothing. */
+static void TestAddManyRefusedLengths(void) {
+  static const char kNarrow[] = "ab";
+  static const uint16_t kWide[] = {'a', 'b'};
+  static const struct {
+    size_t lengths[2];
+    size_t count;
+  } kCases[] = {
+    {{KQ_C_ZERO_TERMINATED, 0}, 1},
+    {{0, KQ_C_ZERO_TERMINATED}, 2},
+    {{1, KQ_C_ZERO_TERMINATED}, 2},
+    {{KQ_C_ZERO_TERMINATED, 1}, 2},
+#if SIZE_MAX > 0xFFFFFFFFu
+    {{(size_t)0xFFFFFFFFu + 1u, 0}, 1},
+    {{1, (size_t)0xFFFFFFFFu + 1u}, 2},
+#endif
+  };
+  size_t i = 0;
+  for (; i < sizeof kCases / sizeof kCases[0]; ++i) {
+    const int failuresBefore = g_failures;
+    kq_string_array* sorted = kq_string_array_new(1);
+    kq_string_array* plain = kq_string_array_new(0);
+    kq_string_array_add_utf8(sorted, "fig", 3, NULL);
+    kq_string_array_add_utf8(plain, "fig", 3, NULL);
+    CHECK(kq_string_array_add_many_utf16(plain, kWide, kCases[i].lengths, kCases[i].count) == 0);
+    CHECK(kq_string_array_error(plain) == KQ_C_ERROR_INVALID_PARAMETER);
+    CHECK(kq_string_array_add_many_utf16(sorted, kWide, kCases[i].lengths, kCases[i].count) == 0);
+    CHECK(kq_string_array_error(sorted) == KQ_C_ERROR_INVALID_PARAMETER);
+    CHECK(kq_string_array_add_many_utf8(plain, kNarrow, kCases[i].lengths, kCases[i].count) == 0);
+    CHECK(kq_string_array_error(plain) == KQ_C_ERROR_INVALID_PARAMETER);
+    CHECK(kq_string_array_add_many_utf8(sorted, kNarrow, kCases[i].lengths, kCases[i].count) == 0);
+    CHECK(kq_string_array_error(sorted) == KQ_C_ERROR_INVALID_PARAMETER);
+    CHECK(kq_string_array_size(plain) == 1 && ElementIs(plain, 0, "fig", 3));
+    CHECK(kq_string_array_size(sorted) == 1 && ElementIs(sorted, 0, "fig", 3));
+    if (g_failures != failuresBefore) {
+      fprintf(stderr, "  (bad-length case %u)\n", (unsigned)i);
+    }
+    kq_string_array_free(sorted);
+    kq_string_array_free(plain);
+  }
+}
+
 /* The flat array: terminated, independent of the array, released through any array. */
 static void TestMemoryArray(void) {
   kq_string_array* array = kq_string_array_new(0);
@@ -405,6 +450,7 @@ int main(void) {
   TestRemove();
   TestAppend();
   TestAddMany();
+  TestAddManyRefusedLengths();
   TestMemoryArray();
   TestBadArguments();
   TestNullArray();

@@ -14,14 +14,8 @@ import sys
 
 import pefile
 
-
-def declared_functions(header):
-    """The kq_ functions that the header declares (comments left out)."""
-    with open(header, encoding="utf-8") as f:
-        text = f.read()
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    text = re.sub(r"//[^\n]*", " ", text)
-    return set(re.findall(r"\b(kq_\w+)\s*\(", text))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import c_header  # noqa: E402  (the header's own list of functions)
 
 
 def exported_names(dll):
@@ -62,7 +56,7 @@ def main():
     header, dll, definition = sys.argv[1:]
     failures = []
 
-    declared = declared_functions(header)
+    declared = c_header.names(header)
     if len(declared) < 10:
         failures.append(f"{header}: only {len(declared)} kq_ functions found: {sorted(declared)}")
     exports = exported_names(dll)

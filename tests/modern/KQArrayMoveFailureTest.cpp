@@ -78,8 +78,8 @@ TEST_F(KQArrayAllocation, MovesAllocateNothing) {
   EXPECT_EQ(target.IsSorted(), 1);
 }
 
-// A moved-from array has no slots: its next Add gets them (a storage cell of its own and a slot
-// buffer) and fails cleanly at each of those allocations.
+// A moved-from array has no slots: its next Add gets them (a slot buffer, beside the item and the
+// key block; the storage cell is the array's own) and fails cleanly at each of those allocations.
 TEST_F(KQArrayAllocation, AddToAMovedFromArraySurvivesEveryFailure) {
   StringArrayProbe source(1);
   Fill(source, {"x"});
@@ -91,7 +91,7 @@ TEST_F(KQArrayAllocation, AddToAMovedFromArraySurvivesEveryFailure) {
                                        EXPECT_EQ(Code(source), ERROR_OUTOFMEMORY) << "N=" << n;
                                        EXPECT_EQ(source.GetSize(), 0u) << "N=" << n;
                                      });
-  EXPECT_GE(failures, 2) << "the cell and the slot buffer at least";
+  EXPECT_GE(failures, 2) << "the slot buffer and the item at least";
   EXPECT_EQ(Texts(source), (std::vector<std::string>{"fresh"}));
   EXPECT_EQ(source.Capacity(), 10u);
   // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
@@ -140,8 +140,8 @@ TEST_F(KQArrayAllocation, PointerArrayMovesAllocateNothing) {
   EXPECT_EQ(arrays[1].GetSize(), 50u);
 }
 
-// A moved-from pointer array has no slots: its next Add gets a storage cell of its own and a
-// slot buffer, and fails cleanly at each of those allocations.
+// A moved-from pointer array has no slots: its next Add gets a slot buffer (the array keeps a
+// storage cell of its own inside it, so that is the only allocation) and fails cleanly there.
 TEST_F(KQArrayAllocation, AddToAMovedFromPointerArraySurvivesEveryFailure) {
   PtrArrayProbe source;
   source.Add(P(1), nullptr);
@@ -152,7 +152,7 @@ TEST_F(KQArrayAllocation, AddToAMovedFromPointerArraySurvivesEveryFailure) {
                                        EXPECT_EQ(Code(source), ERROR_OUTOFMEMORY) << "N=" << n;
                                        EXPECT_EQ(source.GetSize(), 0u) << "N=" << n;
                                      });
-  EXPECT_EQ(failures, 2) << "the cell and the slot buffer";
+  EXPECT_EQ(failures, 1) << "the slot buffer alone";
   EXPECT_EQ(Contents(source), std::vector<void*>{P(2)});
   EXPECT_EQ(source.Capacity(), 10u);
   // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)

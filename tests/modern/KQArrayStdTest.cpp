@@ -728,6 +728,160 @@ TEST(KQArrayWholeOps, TemporariesHandTheirElementsOverOnlyWhenThatGivesTheSameRe
   }
 }
 
+// --- iterators across moves and hand-overs -------------------------------------------------
+
+// What each array kind adds for element `i`, and what its iterator then reads there.
+struct StringKind {
+  using Array = CKQStringArray;
+  static void Add(Array& array, unsigned i) {
+    ASSERT_EQ(array.Add(CKQString::FromUtf8("e" + std::to_string(i))), 1);
+  }
+  static bool Holds(Array::const_iterator it, unsigned i) {
+    return *it == CKQString::FromUtf8("e" + std::to_string(i));
+  }
+};
+struct PointerKind {
+  using Array = CKQPtrArray;
+  static void Add(Array& array, unsigned i) { ASSERT_EQ(array.Add(P(i + 1)), 1); }
+  static bool Holds(Array::const_iterator it, unsigned i) { return *it == P(i + 1); }
+};
+struct UintKind {
+  using Array = CKQUintArray;
+  static void Add(Array& array, unsigned i) { ASSERT_EQ(array.Add(i * 3), 1); }
+  static bool Holds(Array::const_iterator it, unsigned i) { return *it == i * 3; }
+};
+
+// Ways to leave `array` empty by moving its elements elsewhere; the arrays they moved to are
+// gone afterwards.
+template <typename Kind> void MoveAway(int how, typename Kind::Array& array) {
+  using Array = typename Kind::Array;
+  switch (how) {
+  case 0: { // moved from once
+    Array target(std::move(array));
+    break;
+  }
+  case 1: { // moved from, grown again, and moved from again
+    {
+      Array first(std::move(array));
+    }
+    Kind::Add(array, 0);
+    Array second(std::move(array));
+    break;
+  }
+  case 2: { // given a moved-from array's state by move assignment
+    Array filled;
+    Kind::Add(filled, 0);
+    Array emptied(std::move(filled));
+    array = std::move(filled);
+    break;
+  }
+  default: { // moved from by move assignment, the target then gone
+    Array target;
+    target = std::move(array);
+    break;
+  }
+  }
+}
+
+// An iterator reads its array's slot buffer afresh at every step, so it stays usable while the
+// buffer grows: also when a move has taken the array's elements and slots away and its next Add
+// gives it slots afresh (the sanitizer builds see a read of a freed or null buffer).
+template <typename Kind> void ExpectIteratorsSurviveGrowthAfterMoves() {
+  for (int how = 0; how < 4; ++how) {
+    SCOPED_TRACE("way " + std::to_string(how));
+    typename Kind::Array array;
+    for (unsigned i = 0; i < 3; ++i) {
+      Kind::Add(array, 100 + i);
+    }
+    MoveAway<Kind>(how, array);
+    // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move): reused on purpose
+    ASSERT_EQ(array.GetSize(), 0u);
+    const auto first = array.begin();
+    for (unsigned i = 0; i < 50; ++i) { // grows the new slots several times
+      Kind::Add(array, i);
+    }
+    for (unsigned i = 0; i < 50; ++i) {
+      EXPECT_TRUE(Kind::Holds(first + static_cast<std::ptrdiff_t>(i), i)) << i;
+    }
+    // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  }
+}
+
+TEST(KQArrayIterators, SurviveGrowthOfAMovedFromArray) {
+  ExpectIteratorsSurviveGrowthAfterMoves<StringKind>();
+  ExpectIteratorsSurviveGrowthAfterMoves<PointerKind>();
+  ExpectIteratorsSurviveGrowthAfterMoves<UintKind>();
+}
+
+// Moving an array hands over its slot buffer, and iterators follow the elements, as a
+// std::vector's do: a vector of arrays may grow (moving them) under iterators into them.
+template <typename Kind> void ExpectIteratorsFollowMovedElements() {
+  using Array = typename Kind::Array;
+  std::vector<Array> arrays(1);
+  for (unsigned i = 0; i < 5; ++i) {
+    Kind::Add(arrays[0], i);
+  }
+  const auto first = arrays[0].begin();
+  arrays.resize(arrays.capacity() + 1); // moves arrays[0] into a new block
+  Array assigned;
+  assigned = std::move(arrays[0]);
+  for (unsigned i = 0; i < 5; ++i) {
+    EXPECT_TRUE(Kind::Holds(first + static_cast<std::ptrdiff_t>(i), i)) << i;
+  }
+  EXPECT_EQ(first[0], *assigned.begin());
+}
+
+TEST(KQArrayIterators, FollowTheElementsOfAMovedArray) {
+  ExpectIteratorsFollowMovedElements<StringKind>();
+  ExpectIteratorsFollowMovedElements<PointerKind>();
+  ExpectIteratorsFollowMovedElements<UintKind>();
+}
+
+// Append, Copy and += of a temporary add elements to the target: when they take the temporary's
+// elements over, the target's iterators read them, after the temporary is gone too, and the
+// temporary's iterators stay with the temporary (emptied, with the target's former slots).
+TEST(KQArrayIterators, StayWithTheirArrayWhenATemporaryIsHandedOver) {
+  enum class Op { kAppend, kCopy, kAddAssign };
+  for (const Op op : {Op::kAppend, Op::kCopy, Op::kAddAssign}) {
+    for (const int sorted : {0, 1}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(op)) + " sorted=" + std::to_string(sorted));
+      CKQStringArray target(sorted);
+      const auto targetFirst = target.begin();
+      const CKQString* sourceElement = nullptr;
+      {
+        CKQStringArray source(sorted);
+        Fill(source, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}); // 20 slots
+        sourceElement = &*source.begin();
+        const auto sourceFirst = source.begin();
+        switch (op) {
+        case Op::kAppend:
+          ASSERT_EQ(target.Append(std::move(source)), 1);
+          break;
+        case Op::kCopy:
+          ASSERT_EQ(target.Copy(std::move(source)), 1);
+          break;
+        case Op::kAddAssign:
+          target += std::move(source);
+          break;
+        }
+        // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+        ASSERT_EQ(source.GetSize(), 0u);
+        EXPECT_EQ(&*target.begin(), sourceElement) << "handed over, not copied";
+        source.Add(u"fresh");
+        EXPECT_EQ(*sourceFirst, u"fresh") << "the temporary's iterator reads the temporary";
+        // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+      }
+      EXPECT_EQ(*targetFirst, u"a");
+      EXPECT_EQ(&*targetFirst, sourceElement);
+      EXPECT_EQ(targetFirst[10], u"k");
+      for (unsigned i = 0; i < 30; ++i) { // and the target grows on under it
+        target.Add(u"z");
+      }
+      EXPECT_EQ(targetFirst[10], u"k");
+    }
+  }
+}
+
 // An empty temporary handed over records nothing; an array given its own contents appends or
 // copies them as usual.
 TEST(KQArrayWholeOps, EmptyAndSelfTemporaries) {

@@ -17,6 +17,8 @@ run(${CMAKE_COMMAND} -S ${KQ_SOURCE_DIR} -B ${build} -G ${KQ_GENERATOR}
     "-DCMAKE_CXX_FLAGS=${KQ_CXX_FLAGS}")
 run(${CMAKE_COMMAND} --build ${build})
 run(${CMAKE_COMMAND} --install ${build})
+include(${CMAKE_CURRENT_LIST_DIR}/KQCheckHeaderFolder.cmake)
+kq_check_header_folder(${prefix})
 
 file(GLOB_RECURSE archives ${prefix}/*.a)
 file(GLOB_RECURSE shared ${prefix}/*.so ${prefix}/*.so.*)

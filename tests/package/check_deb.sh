@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of `cmake --workflow --preset package-deb` with dpkg, builds the
 # package clients against the system's copy (pkg-config, and CMake's find_package) with no path
-# of ours given, runs them with no loader setting, imports the Python package with Debian's
+# of ours given (the headers from /usr/include/kqstringarray, which the flags and the targets
+# name), runs them with no loader setting, imports the Python package with Debian's
 # python3 (the native engine, from /usr/lib/python3/dist-packages) and runs its test suites
 # there when pytest is installed, and removes (purges) the packages again,
 # whatever happened, so the machine is left as it was.  Needs root (dpkg), g++, pkg-config and
@@ -60,14 +61,31 @@ for library in KQStringArray KQString CKQError; do
   owned_by libkqstringarray-dev "$libdir/lib$library.so"
 done
 owned_by libkqstringarray-dev "$libdir/pkgconfig/kqstringarray.pc"
+# The headers in a folder of the package's own, none loose in /usr/include.
+for header in KQStringArray.h KQPtrArray.h KQString.h KQError.h KQStringArrayC.h \
+  KQStringArray_export.h KQString_export.h CKQError_export.h KQStringArrayVersion.h; do
+  owned_by libkqstringarray-dev "/usr/include/kqstringarray/$header"
+done
+loose="$(dpkg -L "${dev[@]}" "${runtime[@]}" | grep -E '^/usr/include/[^/]+$' | grep -v '^/usr/include/kqstringarray$' || true)"
+if [ -n "$loose" ]; then
+  echo "FAIL: files loose in /usr/include: $loose" >&2
+  exit 1
+fi
 owned_by libkqstringarray-dev "$libdir/cmake/KQStringArray/KQStringArrayConfig.cmake"
 
-# pkg-config sees a system installation: no -I/usr/include, no -L of the system folder.
+# pkg-config sees a system installation: no -I/usr/include, no -L of the system folder; it
+# names the headers' own folder.
 flags="$(pkg-config --cflags --libs kqstringarray)"
 echo "pkg-config --cflags --libs kqstringarray: $flags"
 case " $flags " in
   *" -I/usr/include "* | *" -L$libdir "* | *pkgconfig*)
     echo "FAIL: pkg-config names system folders: $flags" >&2
+    exit 1 ;;
+esac
+case " $flags " in
+  *" -I/usr/include/kqstringarray "*) ;;
+  *)
+    echo "FAIL: pkg-config does not name /usr/include/kqstringarray: $flags" >&2
     exit 1 ;;
 esac
 test "$(pkg-config --modversion kqstringarray)" = "${version%-*}"

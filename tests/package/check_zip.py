@@ -3,7 +3,8 @@
 
 The archive holds one top-level folder with everything a Windows client needs: the three DLLs
 and the MinGW runtime DLLs they load, the import libraries, KQStringArray.def (for an MSVC
-import library), the headers and the licence.  Every DLL the archive's DLLs import must be in
+import library), the headers (in include/kqstringarray/, none loose in include/) and the
+licence.  Every DLL the archive's DLLs import must be in
 bin/ beside them, or be a part of Windows.
 
 usage: check_zip.py KQStringArray-<version>-win32.zip
@@ -25,17 +26,18 @@ REQUIRED = [
     "lib/libCKQError.dll.a",
     "lib/KQStringArray.def",
     "lib/cmake/KQStringArray/KQStringArrayConfig.cmake",
-    "include/KQObject.h",
-    "include/KQPtrArray.h",
-    "include/KQArrayIterator.h",
-    "include/KQResultCodes.h",
-    "include/KQStringArray.h",
-    "include/KQStringArrayC.h",
-    "include/KQString.h",
-    "include/KQError.h",
-    "include/KQStringArray_export.h",
-    "include/KQString_export.h",
-    "include/CKQError_export.h",
+    "include/kqstringarray/KQObject.h",
+    "include/kqstringarray/KQPtrArray.h",
+    "include/kqstringarray/KQArrayIterator.h",
+    "include/kqstringarray/KQResultCodes.h",
+    "include/kqstringarray/KQStringArray.h",
+    "include/kqstringarray/KQStringArrayC.h",
+    "include/kqstringarray/KQString.h",
+    "include/kqstringarray/KQError.h",
+    "include/kqstringarray/KQStringArray_export.h",
+    "include/kqstringarray/KQString_export.h",
+    "include/kqstringarray/CKQError_export.h",
+    "include/kqstringarray/KQStringArrayVersion.h",
     "share/doc/KQStringArray/LICENSE",
 ]
 
@@ -57,6 +59,10 @@ def main():
         for required in REQUIRED:
             if required not in members:
                 failures.append(f"missing {required}")
+        # Every header in the package's own folder: none loose in include/.
+        for member in sorted(members):
+            if member.startswith("include/") and not member.startswith("include/kqstringarray/"):
+                failures.append(f"{member} lies outside include/kqstringarray/")
 
         shipped = {m.split("/", 1)[1].lower() for m in members if m.startswith("bin/")}
         for member in sorted(m for m in members if m.startswith("bin/") and m.endswith(".dll")):

@@ -508,6 +508,122 @@ TEST_F(AllocationSweep, StringArrayCopyConstructorAndConcatenation) {
   }
 }
 
+// The element kinds AddRange takes: views of owned text (copied by Add), shared CKQStrings (no
+// copy), and zero-terminated pointers, which convert to a CKQString (a copy) on the way in
+// (wchar_t ones on Windows only, where wchar_t is a UTF-16 unit).
+enum class RangeKind { kOwned, kShared, kChar16, kUnsignedShort, kWide };
+const struct {
+  RangeKind kind;
+  const char* name;
+} kRangeKinds[] = {
+    {RangeKind::kOwned, "std::u16string"},   {RangeKind::kShared, "CKQString"},
+    {RangeKind::kChar16, "const char16_t*"}, {RangeKind::kUnsignedShort, "const unsigned short*"},
+#if defined(_WIN32)
+    {RangeKind::kWide, "const wchar_t*"},
+#endif
+};
+
+// kSource in every element kind, made before the failure is armed.
+struct RangeSource {
+  std::vector<std::u16string> owned;
+  std::vector<CKQString> shared;
+  std::vector<const char16_t*> char16;
+  std::vector<const unsigned short*> units;
+#if defined(_WIN32)
+  std::vector<const wchar_t*> wide;
+#endif
+
+  RangeSource() {
+    for (const std::string& text : kSource) {
+      owned.push_back(Units(S(text.c_str())));
+    }
+    for (const std::u16string& text : owned) {
+      shared.emplace_back(std::u16string_view(text));
+      char16.push_back(text.c_str());
+      units.push_back(U(text.c_str()));
+#if defined(_WIN32)
+      wide.push_back(reinterpret_cast<const wchar_t*>(text.c_str()));
+#endif
+    }
+  }
+
+  // Calls `load(first, last)` with the range of the given kind.
+  template <typename Load> auto With(RangeKind kind, Load load) const {
+    switch (kind) {
+    case RangeKind::kShared:
+      return load(shared.begin(), shared.end());
+    case RangeKind::kChar16:
+      return load(char16.begin(), char16.end());
+    case RangeKind::kUnsignedShort:
+      return load(units.begin(), units.end());
+    case RangeKind::kWide:
+#if defined(_WIN32)
+      return load(wide.begin(), wide.end());
+#else
+      break;
+#endif
+    case RangeKind::kOwned:
+      break;
+    }
+    return load(owned.begin(), owned.end());
+  }
+};
+
+// AddRange keeps Append's contract under every failure: 0 with ERROR_OUTOFMEMORY and a prefix
+// added, never an exception, whether the shortage strikes a sorted array's staging array, a
+// conversion of the element into a CKQString, or the adds themselves.  The range constructor
+// throws only when its own storage cell cannot be made, and otherwise holds a prefix.
+TEST_F(AllocationSweep, AddRangeAndTheRangeConstructor) {
+  const RangeSource range;
+  for (const MergeSetting& setting : kMergeSettings) {
+    const int sorted = setting.sorted;
+    const ScopedMergeRunLength runs(setting.runLength);
+    const Strings base(kSource.begin(), kSource.begin() + 5);
+    for (const auto& kind : kRangeKinds) {
+      const std::string suffix = " sorted=" + std::to_string(sorted) + " runs of " +
+                                 std::to_string(setting.runLength) + " of " + kind.name;
+      Sweep("AddRange" + suffix, [&](long n) {
+        CKQStringArray target(sorted);
+        Fill(target, base);
+        const Strings before = Texts(target);
+        int result = -1;
+        try {
+          result = Armed(n, [&] {
+            return range.With(kind.kind,
+                              [&](auto first, auto last) { return target.AddRange(first, last); });
+          });
+        } catch (const std::bad_alloc&) {
+          ADD_FAILURE() << "std::bad_alloc left AddRange";
+        }
+        EXPECT_TRUE(result == 0 || result == 1) << result;
+        ExpectPrefixAdded(target, sorted, before, kSource, result == 1);
+        if (result == 1) {
+          EXPECT_EQ(Code(target), ERROR_SUCCESS);
+        }
+        ExpectLockFree(target);
+      });
+      Sweep("range constructor" + suffix, [&](long n) {
+        std::optional<CKQStringArray> array;
+        try {
+          Armed(n, [&] {
+            range.With(kind.kind, [&](auto first, auto last) {
+              array.emplace(first, last, sorted);
+              return 0;
+            });
+          });
+        } catch (const std::bad_alloc&) {
+          EXPECT_EQ(n, 1) << "only the storage cell's failure leaves the constructor";
+          EXPECT_FALSE(array.has_value());
+          return;
+        }
+        EXPECT_EQ(array->IsSorted(), sorted);
+        ExpectPrefixAdded(*array, sorted, {}, kSource, array->GetSize() == kSource.size());
+        ExpectLockFree(*array);
+      });
+    }
+  }
+}
+
 // A container asked to hold more than it can throws std::length_error before it allocates (a merge
 // batch of one record per string did so on 32-bit targets for sources of some 90 million
 // strings).  The merges into sorted arrays take it for the shortage it is: wherever it strikes

@@ -447,6 +447,25 @@ TEST(KQStringArrayCopy, RangesLoadAsOneAddAfterAnother) {
   }
 }
 
+// A null among zero-terminated pointers is the empty text, as for Add(const char16_t*): the range
+// loads as one Add per pointer would, in both orders and through the range constructor.
+TEST(KQStringArrayCopy, NullPointersInARangeAreEmptyTexts) {
+  const std::vector<const char16_t*> pointers = {u"pear", nullptr, u"Apple", nullptr, u""};
+  for (const int sorted : {0, 1}) {
+    SCOPED_TRACE(sorted);
+    CKQStringArray model(sorted);
+    for (const char16_t* text : pointers) {
+      ASSERT_EQ(model.Add(text), 1);
+    }
+    CKQStringArray loaded(sorted);
+    EXPECT_EQ(loaded.AddRange(pointers.begin(), pointers.end()), 1);
+    EXPECT_EQ(Texts(loaded), Texts(model));
+    const CKQStringArray constructed(pointers.begin(), pointers.end(), sorted);
+    EXPECT_EQ(constructed.GetSize(), 5u);
+    EXPECT_EQ(constructed.FindString(u""), sorted != 0 ? 0u : 1u);
+  }
+}
+
 // An added range records success; an empty one records nothing; CKQString elements share their
 // text with the array's element (no copy).
 TEST(KQStringArrayCopy, RangeResultsAndCodes) {

@@ -7,9 +7,13 @@ storage frame, the CRC-32 engine, the case mapping or the string key.
 
 usage: check_exports.py OBJDUMP CXXFILT KQStringArray.dll [other DLLs...]
 """
+import os
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import c_header  # noqa: E402  (the header's own list of functions)
 
 # Demangled as the MinGW c++filt prints them ("unsigned int", "const" after the type).
 PTR_ARRAY = [
@@ -104,31 +108,9 @@ MODERN = [
     "CKQStringArray::begin() const",
     "CKQStringArray::end() const",
 ]
-# The C interface (KQStringArrayC.h), under plain C names: c++filt leaves them as they are.
-# tests/capi/check_c_exports.py holds the table to the header itself and to KQStringArray.def.
-C_INTERFACE = [
-    "kq_version",
-    "kq_string_array_new",
-    "kq_string_array_free",
-    "kq_string_array_is_sorted",
-    "kq_string_array_size",
-    "kq_string_array_error",
-    "kq_string_array_add_utf8",
-    "kq_string_array_add_utf16",
-    "kq_string_array_set_utf8",
-    "kq_string_array_set_utf16",
-    "kq_string_array_find_utf8",
-    "kq_string_array_find_utf16",
-    "kq_string_array_get_utf8",
-    "kq_string_array_get_utf16",
-    "kq_string_array_remove_at",
-    "kq_string_array_remove_all",
-    "kq_string_array_append",
-    "kq_string_array_add_many_utf8",
-    "kq_string_array_add_many_utf16",
-    "kq_string_array_create_memory_array",
-    "kq_string_array_free_memory_array",
-]
+# The C interface, under plain C names (c++filt leaves them as they are): every function that
+# KQStringArrayC.h declares, read from the header itself.
+C_INTERFACE = sorted(c_header.names())
 # Copies from const arrays, moves of the pointer and integer arrays, and the whole-array
 # operations on const and temporary string arrays.
 CONST_AND_MOVES = [

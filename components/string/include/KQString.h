@@ -13,8 +13,11 @@
 // are equal.
 //
 // Equality and order (==, !=, <, <=, >, >=, and <=> for clients that have it) compare texts
-// exactly, code unit by code unit, as Compare does, with the string on either side; they take
-// precedence over the conversion to a pointer, so two strings never compare by address.
+// exactly, code unit by code unit, as Compare does, with the string on either side, against
+// another string, a char16_t or unsigned short text, or a std::u16string_view or
+// std::u16string; they take precedence over the conversion to a pointer, so two strings never
+// compare by address.  A string becomes a std::u16string only when asked (an explicit
+// conversion).
 // std::hash<CKQString> agrees with ==, so strings serve as keys of the standard containers, and
 // operator<< writes a string to a std::ostream as UTF-8.
 //
@@ -99,6 +102,10 @@ public:
   const char16_t* Data() const noexcept;
   // The whole text, GetLength() units at Data(); valid while this object lives unchanged.
   std::u16string_view View() const noexcept;
+  // A std::u16string holding a copy of the whole text (zero units inside it included).
+  // Explicit, so a string never becomes a std::u16string unasked: std::u16string(text) or
+  // static_cast<std::u16string>(text).  Throws std::bad_alloc when memory runs out.
+  explicit operator std::u16string() const { return std::u16string(View()); }
 
   // 0 when the texts are equal unit for unit; otherwise the sign of the first differing unit.
   // A null `text` compares as empty.
@@ -193,6 +200,11 @@ inline int Order(const CKQString& string, const unsigned short* text) noexcept {
 inline int Order(const CKQString& string, const char16_t* text) noexcept {
   return string.View().compare(text == nullptr ? std::u16string_view() : std::u16string_view(text));
 }
+// For a std::u16string_view (or a std::u16string, through its view): the same comparison of
+// the whole texts, zero units included.
+inline int OrderView(const CKQString& string, std::u16string_view text) noexcept {
+  return string.View().compare(text);
+}
 
 } // namespace kq
 
@@ -262,9 +274,53 @@ inline bool operator>=(const unsigned short* text, const CKQString& string) noex
   return kq::Order(string, text) <= 0;
 }
 
+// Equality and the same order between a string and a std::u16string_view, on either side; a
+// std::u16string takes part through its view.  The standard strings convert to neither side
+// implicitly in any other way, so these are the only operators such a comparison finds, and a
+// literal or pointer still picks the pointer forms above (an exact match).  C++20 clients also
+// get operator<=> and the compiler's reversed == and !=; C++17 clients get those spelt out below.
+inline bool operator==(const CKQString& string, std::u16string_view text) noexcept {
+  return string.View() == text;
+}
+inline bool operator<(const CKQString& string, std::u16string_view text) noexcept {
+  return kq::OrderView(string, text) < 0;
+}
+inline bool operator>(const CKQString& string, std::u16string_view text) noexcept {
+  return kq::OrderView(string, text) > 0;
+}
+inline bool operator<=(const CKQString& string, std::u16string_view text) noexcept {
+  return kq::OrderView(string, text) <= 0;
+}
+inline bool operator>=(const CKQString& string, std::u16string_view text) noexcept {
+  return kq::OrderView(string, text) >= 0;
+}
+inline bool operator<(std::u16string_view text, const CKQString& string) noexcept {
+  return kq::OrderView(string, text) > 0;
+}
+inline bool operator>(std::u16string_view text, const CKQString& string) noexcept {
+  return kq::OrderView(string, text) < 0;
+}
+inline bool operator<=(std::u16string_view text, const CKQString& string) noexcept {
+  return kq::OrderView(string, text) >= 0;
+}
+inline bool operator>=(std::u16string_view text, const CKQString& string) noexcept {
+  return kq::OrderView(string, text) <= 0;
+}
+#if defined(__cpp_impl_three_way_comparison) && defined(__cpp_lib_three_way_comparison)
+// The order of the operators above as one result (C++20); the view first follows from it.
+inline std::strong_ordering operator<=>(const CKQString& string,
+                                        std::u16string_view text) noexcept {
+  const int order = kq::OrderView(string, text);
+  if (order < 0) {
+    return std::strong_ordering::less;
+  }
+  return order > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+#endif
+
 #if !(defined(__cpp_impl_three_way_comparison) && defined(__cpp_lib_three_way_comparison))
 // For clients without three-way comparison (C++17), the reversed == and the != that C++20
-// derives from the == members.
+// derives from the == members and the == with a view.
 // The text first: the same test as the member with the string first.
 inline bool operator==(const char16_t* text, const CKQString& string) noexcept {
   return string == text;
@@ -292,6 +348,15 @@ inline bool operator!=(const CKQString& string, const unsigned short* text) noex
   return !(string == text);
 }
 inline bool operator!=(const unsigned short* text, const CKQString& string) noexcept {
+  return !(string == text);
+}
+inline bool operator==(std::u16string_view text, const CKQString& string) noexcept {
+  return string == text;
+}
+inline bool operator!=(const CKQString& string, std::u16string_view text) noexcept {
+  return !(string == text);
+}
+inline bool operator!=(std::u16string_view text, const CKQString& string) noexcept {
   return !(string == text);
 }
 #endif

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -132,6 +133,26 @@ int main() {
   tables.back().Add(7u);
   Check(tables.size() == 21 && tables[19].GetAt(9) == 100 && tables[20].GetAt(0) == 7,
         "std::vector of integer arrays");
+
+  // The names std::vector and QStringList users type, and the standard strings.
+  const CKQStringArray& list = dictionary;
+  Check(list.size() == 2002 && !list.empty() && &list.at(0) == &list.front() &&
+            list.back() == list.at(list.size() - 1),
+        "size, empty, at, front, back");
+  Check(list.contains(u"Zebra") && !list.contains(std::u16string(u"zebra")), "contains");
+  bool threw = false;
+  try {
+    static_cast<void>(list.at(list.size()));
+  } catch (const std::out_of_range&) {
+    threw = true;
+  }
+  Check(threw, "at past the end throws std::out_of_range");
+  Check(CKQStringArray(list) == list && tables[0] == tables[1] && tables[0] != tables[20],
+        "== between arrays");
+  const std::u16string zebraCopy(list.at(list.FindString(u"Zebra")));
+  Check(zebraCopy == u"Zebra" && list.at(list.FindString(u"Zebra")) == zebraCopy &&
+            std::u16string_view(u"Apple") < list.at(list.FindString(u"Zebra")),
+        "CKQString beside std::u16string and std::u16string_view");
 
   std::cout << "modern client: " << (g_failures == 0 ? "ok" : "FAILED") << '\n';
   return g_failures == 0 ? 0 : 1;
