@@ -332,7 +332,7 @@ public:
     if (index >= GetSize()) {
       throw std::out_of_range("CKQStringArray::at: index out of range");
     }
-    return *const_iterator(m_ppStorage, index);
+    return begin()[index]; // begin() merges a run of sorted additions first
   }
   // The first and the last element, by reference; std::out_of_range on an empty array (where
   // std::vector's are undefined).
@@ -342,7 +342,7 @@ public:
     if (count == 0) {
       throw std::out_of_range("CKQStringArray::back: the array is empty");
     }
-    return *const_iterator(m_ppStorage, count - 1);
+    return begin()[count - 1];
   }
   // Whether an element equals `text` exactly (code unit for code unit), as std::set::contains
   // and QStringList::contains answer it: FindString(text) != KQ_NO_INDEX (0xFFFFFFFF), with its

@@ -100,6 +100,23 @@ const Read kReads[] = {
     {"GetAt", [](CKQStringArray& a, Model& m, auto&) { EXPECT_EQ(ByGetAt(a), m); }},
     {"Subscript", [](CKQStringArray& a, Model& m, auto&) { EXPECT_EQ(BySubscript(a), m); }},
     {"Iteration", [](CKQStringArray& a, Model& m, auto&) { EXPECT_EQ(ByIteration(a), m); }},
+    {"AtFrontBack",
+     [](CKQStringArray& a, Model& m, auto&) {
+       const CKQStringArray& c = a;
+       EXPECT_EQ(std::u16string(c.back().View()), m.back());
+       EXPECT_EQ(std::u16string(c.front().View()), m.front());
+       for (unsigned i = 0; i < m.size(); i += 5) {
+         EXPECT_EQ(std::u16string(c.at(i).View()), m[i]) << i;
+       }
+     }},
+    {"EqualToACopy",
+     [](CKQStringArray& a, Model& m, auto&) {
+       CKQStringArray copy;
+       for (const std::u16string& text : m) {
+         copy.Add(text, nullptr);
+       }
+       EXPECT_TRUE(a == copy);
+     }},
     {"FindString",
      [](CKQStringArray& a, Model& m, const std::vector<std::u16string>& words) {
        for (std::size_t i = 0; i < 12; ++i) {
