@@ -56,7 +56,9 @@ namespace detail {
 // layout stays as it is for as long as the library keeps its interface (the library checks it
 // against its own definition).
 struct StringBufferHead {
+  // The reference count, which only the string library touches.
   std::size_t refs;
+  // Code units before the terminating zero.
   std::uint32_t length;
 };
 } // namespace detail
