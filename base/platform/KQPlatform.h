@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "KQObject.h"
+#include "KQLockStorage.h"
 
 namespace kq::platform {
 

@@ -4,7 +4,8 @@
 # which shows that the CMake targets and the pkg-config file put the folder on the include path.)
 function(kq_check_header_folder prefix)
   foreach(header IN ITEMS KQStringArray.h KQPtrArray.h KQArrayIterator.h KQObject.h
-                          KQResultCodes.h KQStringArrayC.h KQStringArrayVersion.h KQString.h
+                          KQLockStorage.h KQResultCodes.h KQStringArrayC.h
+                          KQStringArrayVersion.h KQString.h
                           KQError.h KQStringArray_export.h KQString_export.h CKQError_export.h)
     if(NOT EXISTS ${prefix}/include/kqstringarray/${header})
       message(FATAL_ERROR "${header} is not installed in ${prefix}/include/kqstringarray/")

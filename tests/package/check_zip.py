@@ -27,6 +27,7 @@ REQUIRED = [
     "lib/KQStringArray.def",
     "lib/cmake/KQStringArray/KQStringArrayConfig.cmake",
     "include/kqstringarray/KQObject.h",
+    "include/kqstringarray/KQLockStorage.h",
     "include/kqstringarray/KQPtrArray.h",
     "include/kqstringarray/KQArrayIterator.h",
     "include/kqstringarray/KQResultCodes.h",
