@@ -132,7 +132,7 @@ class PlatformWheel(bdist_wheel):
 EXTENSIONS = [Extension(
     "kqstringarray._native",
     sources=["python/src/kqstringarray_native.cpp"],
-    include_dirs=[os.path.join(STAGE, "include")],
+    include_dirs=[os.path.join(STAGE, "include", "kqstringarray")],  # the headers' own folder
     library_dirs=[os.path.join(STAGE, "lib")],
     libraries=["KQStringArray", "KQString", "CKQError", "stdc++"],
     runtime_library_dirs=["$ORIGIN/_libs"],
