@@ -48,9 +48,9 @@ constexpr unsigned kGroup = 32;
 
 struct Probe {
   std::u16string_view text;
-  unsigned low;
-  unsigned high;
-  unsigned j; // the run string's place in the run
+  unsigned low = 0;
+  unsigned high = 0;
+  unsigned j = 0; // the run string's place in the run
 };
 
 void SearchGroup(void** slots, Probe* probes, unsigned n, std::uint32_t* at) noexcept {

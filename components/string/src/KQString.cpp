@@ -238,11 +238,13 @@ void CKQString::MakeLower() {
 // GetLength, the conversion, Data and View: inline in clients (KQString.h), which read the head
 // through kq::detail::StringBufferHead; these out-of-line definitions keep the exported symbols
 // for clients built when they were calls.
+// NOLINTBEGIN(misc-redundant-expression): two layouts that must agree, compared on purpose
 static_assert(sizeof(kq::detail::StringBufferHead) == sizeof(kq::StringBufferHeader) &&
                   offsetof(kq::detail::StringBufferHead, length) ==
                       offsetof(kq::StringBufferHeader, length) &&
                   alignof(kq::detail::StringBufferHead) == alignof(kq::StringBufferHeader),
               "the inline accessors read the buffer's head at other offsets");
+// NOLINTEND(misc-redundant-expression)
 
 std::uint32_t CKQString::GetLength() const noexcept { return m_pBuffer->length; }
 

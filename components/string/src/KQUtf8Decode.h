@@ -29,7 +29,7 @@ inline std::size_t AsciiPrefix(const unsigned char* bytes, std::size_t size) noe
 #if defined(__SSE2__)
   for (; size - i >= 16; i += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(block));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
     if (high != 0) {
       return i + static_cast<std::size_t>(std::countr_zero(high));
     }
