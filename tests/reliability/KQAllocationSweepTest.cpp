@@ -26,6 +26,7 @@
 #include "KQStringArray.h"
 #include "KQTestAccess.h"
 #include "KQTestSupport.h"
+#include "KQTuning.h"
 
 using namespace kqtest;
 
@@ -818,7 +819,7 @@ TEST_F(AllocationSweep, AppendsGrowingTheKeyIndex) {
     long dropped = 0;
     Sweep(std::string("appends growing the key index: ") + c.what, [&](long n) {
       CKQStringArray array;
-      Fill(array, IndexedTexts(16));
+      Fill(array, IndexedTexts(kq::tuning::kIndexFrom));
       array.FindString(S("key 1"), 1);
       ASSERT_TRUE(KQStringArrayTestSeam::HasKeyIndex(array));
       std::vector<CKQString> added;
