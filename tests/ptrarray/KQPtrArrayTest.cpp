@@ -269,21 +269,7 @@ TEST(KQPtrArray, OppositeMovesOnTwoThreadsDoNotDeadlock) {
   CKQPtrArray a;
   CKQPtrArray b;
   Fill(a, 1);
-  constexpr int kRounds = 20000;
-  // NOLINTBEGIN(bugprone-use-after-move): moved-from arrays are usable, and used here
-  std::thread left([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      a = std::move(b);
-    }
-  });
-  std::thread right([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      b = std::move(a);
-    }
-  });
-  // NOLINTEND(bugprone-use-after-move)
-  left.join();
-  right.join();
+  MoveOppositeWaysOnTwoThreads(a, b, 20000);
   EXPECT_LE(a.GetSize() + b.GetSize(), 1u);
 }
 
