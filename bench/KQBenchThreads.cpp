@@ -56,36 +56,29 @@ std::vector<double> RunRounds(std::int64_t rounds, int threads,
   return seconds;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t bytes) {
-  const auto* at = static_cast<const char*>(data);
+// Moves `bytes` bytes between `at` and `fd` with `io` (read or write), retrying after a signal
+// and going on after a short transfer; false on an error or at the end of the file.
+template <typename Byte, typename Io> bool TransferAll(int fd, Byte* at, std::size_t bytes, Io io) {
   while (bytes != 0) {
-    const ssize_t written = write(fd, at, bytes);
-    if (written < 0 && errno == EINTR) {
+    const ssize_t moved = io(fd, at, bytes);
+    if (moved < 0 && errno == EINTR) {
       continue;
     }
-    if (written <= 0) {
+    if (moved <= 0) {
       return false;
     }
-    at += written;
-    bytes -= static_cast<std::size_t>(written);
+    at += moved;
+    bytes -= static_cast<std::size_t>(moved);
   }
   return true;
 }
 
+bool WriteAll(int fd, const void* data, std::size_t bytes) {
+  return TransferAll(fd, static_cast<const char*>(data), bytes, ::write);
+}
+
 bool ReadAll(int fd, void* data, std::size_t bytes) {
-  auto* at = static_cast<char*>(data);
-  while (bytes != 0) {
-    const ssize_t got = read(fd, at, bytes);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      return false;
-    }
-    at += got;
-    bytes -= static_cast<std::size_t>(got);
-  }
-  return true;
+  return TransferAll(fd, static_cast<char*>(data), bytes, ::read);
 }
 
 } // namespace

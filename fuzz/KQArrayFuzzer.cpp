@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "KQLinearFind.h"
 #include "KQPtrArray.h"
 #include "KQResultCodes.h"
 #include "KQStringArray.h"
@@ -130,13 +131,9 @@ struct StringModel {
       Add(text);
     }
   }
+  // FindString's result: the tests' scan from the front (KQLinearFind.h).
   unsigned Find(const CKQString& text, bool noCase) const {
-    for (unsigned i = 0; i < items.size(); ++i) {
-      if (noCase ? items[i].CompareNoCase(text) == 0 : SameText(items[i], text)) {
-        return i;
-      }
-    }
-    return KQ_NO_INDEX;
+    return kqtest::LinearFind(items, text, noCase ? 1 : 0);
   }
   unsigned Size() const { return static_cast<unsigned>(items.size()); }
 };

@@ -22,6 +22,7 @@
 #include "KQStringArray.h"
 #include "KQStringArrayVersion.h"
 #include "KQStringItem.h"
+#include "KQUtf16.h"
 
 namespace kq::capi {
 
@@ -203,8 +204,8 @@ std::size_t FittingPrefix(std::u16string_view text, std::size_t capacity) noexce
   if (n >= text.size()) {
     return text.size();
   }
-  const bool splitsPair = n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF &&
-                          text[n] >= 0xDC00 && text[n] <= 0xDFFF;
+  const bool splitsPair =
+      n > 0 && kq::utf16::IsHighSurrogate(text[n - 1]) && kq::utf16::IsLowSurrogate(text[n]);
   return splitsPair ? n - 1 : n;
 }
 

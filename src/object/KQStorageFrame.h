@@ -13,11 +13,12 @@
 #include "KQPlatform.h"
 #include "KQRelaxedAtomic.h"
 #include "KQResultCodes.h"
+#include "KQTuning.h"
 
 namespace kq::frame {
 
-// Slots reserved by a new array.
-inline constexpr unsigned kInitialSlots = 10;
+// Slots reserved by a new array (KQTuning.h).
+inline constexpr unsigned kInitialSlots = kq::tuning::kInitialSlots;
 // The most elements an array holds: KQ_NO_INDEX (0xFFFFFFFF) is the "no such element" index.
 inline constexpr unsigned kMaxSlots = KQ_NO_INDEX - 1;
 

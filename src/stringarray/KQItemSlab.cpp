@@ -53,8 +53,8 @@ ItemSlab::Chunk* ItemSlab::NewChunk(std::size_t items, Chunk* next) {
 
 void ItemSlab::Grow(std::size_t items) {
   const auto* newest = static_cast<const Chunk*>(m_chunks);
-  const std::size_t doubled =
-      newest == nullptr ? 8 : std::min(newest->capacity * 2, kMaxChunkItems);
+  const std::size_t doubled = newest == nullptr ? kq::tuning::kFirstChunkItems
+                                                : std::min(newest->capacity * 2, kMaxChunkItems);
   m_chunks = NewChunk(std::max(items, doubled), static_cast<Chunk*>(m_chunks));
 }
 

@@ -5,11 +5,11 @@
 // A chunk is one block from the allocation operator: a header followed by room for `capacity`
 // items, handed out front to back from the newest chunk.  An item given back goes onto a free
 // list threaded through the items themselves and is handed out again before fresh room.  Chunks
-// grow from 8 items, doubling up to kMaxChunkItems, so a small array stays small and a large one
-// wastes less than one chunk.  A reservation for many items at once (a merge) takes chunks of a
-// size its caller bounds, all but the last handing out their room through the free list.  Nothing
-// is freed before ReleaseAll, which frees every chunk at once; the owner destroys the items'
-// texts first.
+// grow from kFirstChunkItems (KQTuning.h), doubling up to kMaxChunkItems, so a small array stays
+// small and a large one wastes less than one chunk.  A reservation for many items at once (a merge)
+// takes chunks of a size its caller bounds, all but the last handing out their room through the
+// free list.  Nothing is freed before ReleaseAll, which frees every chunk at once; the owner
+// destroys the items' texts first.
 //
 // The slab keeps no lock of its own: its owner calls it under the array's lock.  Its state is the
 // two pointers the array keeps for it (the newest chunk, the first free item), held here by
@@ -22,13 +22,14 @@
 #include <utility>
 
 #include "KQStringItem.h"
+#include "KQTuning.h"
 
 namespace kq {
 
 class ItemSlab {
 public:
   // The most items one chunk holds (32 KiB of items on 64-bit targets).
-  static constexpr std::size_t kMaxChunkItems = 4096;
+  static constexpr std::size_t kMaxChunkItems = kq::tuning::kMaxChunkItems;
 
   ItemSlab(void*& chunks, void*& freeItems) noexcept : m_chunks(chunks), m_free(freeItems) {}
 

@@ -41,6 +41,8 @@
 #include "KQStringArray.h"
 #include "KQStringItem.h"
 #include "KQStringKey.h"
+#include "KQTextView.h"
+#include "KQTuning.h"
 
 namespace {
 
@@ -49,8 +51,8 @@ namespace {
 // (about what lowering a text and taking its CRC costs).
 constexpr unsigned kIndexRule = 1024;
 constexpr std::uint32_t kKeyUnits = 2048;
-// The fewest elements an array has an index for.
-constexpr unsigned kIndexFrom = 16;
+// The fewest elements an array has an index for (KQTuning.h).
+using kq::tuning::kIndexFrom;
 // The work of one binary-search step, in keys scanned: in an array of fewer than kLargeFrom
 // elements, and in a larger one.
 constexpr std::uint32_t kSmallStepUnits = 256;
@@ -58,10 +60,6 @@ constexpr std::uint32_t kLargeStepUnits = 1024;
 constexpr unsigned kLargeFrom = 131072;
 
 std::atomic<unsigned> g_indexRule{kIndexRule};
-
-std::u16string_view ViewOf(const char16_t* text) noexcept {
-  return text == nullptr ? std::u16string_view() : std::u16string_view(text);
-}
 
 // Exact equality: the same length and the same units, compared as bytes (memcmp runs at memory
 // speed on a long text, where comparing unit by unit does not).
@@ -272,7 +270,7 @@ unsigned CKQStringArray::FindString(CKQString text, int noCase) {
 }
 
 unsigned CKQStringArray::FindString(const char16_t* text, int noCase) {
-  return FindString(ViewOf(text), noCase);
+  return FindString(kq::ViewOf(text), noCase);
 }
 
 unsigned CKQStringArray::FindString(CKQString text, int noCase) const {
@@ -280,5 +278,5 @@ unsigned CKQStringArray::FindString(CKQString text, int noCase) const {
 }
 
 unsigned CKQStringArray::FindString(const char16_t* text, int noCase) const {
-  return FindString(ViewOf(text), noCase);
+  return FindString(kq::ViewOf(text), noCase);
 }

@@ -8,12 +8,9 @@
 #include "KQResultCodes.h"
 #include "KQStorageFrame.h"
 #include "KQStringArray.h"
+#include "KQTextView.h"
 
 namespace {
-
-std::u16string_view ViewOf(const char16_t* text) noexcept {
-  return text == nullptr ? std::u16string_view() : std::u16string_view(text);
-}
 
 // Makes `copy` a string holding `text`.  false, with ERROR_OUTOFMEMORY recorded, when the copy
 // cannot be allocated or is longer than a string can hold.
@@ -38,7 +35,9 @@ int CKQStringArray::Add(std::u16string_view text, unsigned* index) {
   return Add(std::move(copy), index);
 }
 
-int CKQStringArray::Add(const char16_t* text, unsigned* index) { return Add(ViewOf(text), index); }
+int CKQStringArray::Add(const char16_t* text, unsigned* index) {
+  return Add(kq::ViewOf(text), index);
+}
 
 // The refusals come first, as in SetAt(CKQString): a bad index or a sorted array is reported
 // as such and costs no copy.
@@ -58,5 +57,5 @@ int CKQStringArray::SetAt(unsigned index, std::u16string_view text) {
 }
 
 int CKQStringArray::SetAt(unsigned index, const char16_t* text) {
-  return SetAt(index, ViewOf(text));
+  return SetAt(index, kq::ViewOf(text));
 }

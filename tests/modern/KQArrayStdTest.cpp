@@ -538,21 +538,7 @@ TEST(KQArrayMoves, OppositeMovesOnTwoThreadsDoNotDeadlock) {
   CKQStringArray a;
   CKQStringArray b;
   Fill(a, {"x"});
-  constexpr int kRounds = 20000;
-  // NOLINTBEGIN(bugprone-use-after-move): moved-from arrays are usable, and used here
-  std::thread left([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      a = std::move(b);
-    }
-  });
-  std::thread right([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      b = std::move(a);
-    }
-  });
-  // NOLINTEND(bugprone-use-after-move)
-  left.join();
-  right.join();
+  MoveOppositeWaysOnTwoThreads(a, b, 20000);
   EXPECT_LE(a.GetSize() + b.GetSize(), 1u);
 }
 

@@ -11,10 +11,15 @@
 #include "KQResultCodes.h"
 #include "KQTestAccess.h"
 #include "KQTestSupport.h"
+#include "KQTuning.h"
 
 using namespace kqtest;
 
 namespace {
+
+// Slots a new array reserves, and items in the string array's first item chunk.
+constexpr unsigned kSlots = kq::tuning::kInitialSlots;
+constexpr unsigned kChunk = kq::tuning::kFirstChunkItems;
 
 class GrowthFailure : public testing::Test {
 protected:
@@ -30,25 +35,25 @@ protected:
 
 TEST_F(GrowthFailure, RefusedGrowthKeepsTheElements) {
   PtrArrayProbe array;
-  for (unsigned i = 0; i < 10; ++i) {
+  for (unsigned i = 0; i < kSlots; ++i) {
     array.Add(P(i + 1), nullptr);
   }
   unsigned index = 1234;
   {
-    kqtest::ScopedFault fault(1); // the doubling realloc of the 11th Add
-    EXPECT_EQ(array.Add(P(11), &index), 0);
+    kqtest::ScopedFault fault(1); // the doubling realloc of the Add past the initial slots
+    EXPECT_EQ(array.Add(P(kSlots + 1), &index), 0);
     EXPECT_TRUE(kqtest::FaultHappened());
   }
   EXPECT_EQ(Code(array), ERROR_OUTOFMEMORY);
   EXPECT_EQ(index, 1234u) << "nothing is written through the index pointer";
-  EXPECT_EQ(array.GetSize(), 10u);
-  EXPECT_EQ(array.Capacity(), 10u);
-  for (unsigned i = 0; i < 10; ++i) {
+  EXPECT_EQ(array.GetSize(), kSlots);
+  EXPECT_EQ(array.Capacity(), kSlots);
+  for (unsigned i = 0; i < kSlots; ++i) {
     ASSERT_EQ(array[i], P(i + 1));
   }
-  EXPECT_EQ(array.Add(P(11), &index), 1) << "the array stays usable";
-  EXPECT_EQ(index, 10u);
-  EXPECT_EQ(array.Capacity(), 20u);
+  EXPECT_EQ(array.Add(P(kSlots + 1), &index), 1) << "the array stays usable";
+  EXPECT_EQ(index, kSlots);
+  EXPECT_EQ(array.Capacity(), 2 * kSlots);
 }
 
 TEST_F(GrowthFailure, FailedFirstReservationIsRetriedByAdd) {
@@ -65,7 +70,7 @@ TEST_F(GrowthFailure, FailedFirstReservationIsRetriedByAdd) {
   }
   EXPECT_EQ(array.GetSize(), 0u);
   EXPECT_EQ(array.Add(P(1), nullptr), 1);
-  EXPECT_EQ(array.Capacity(), 10u) << "a fresh reservation, not a doubling of 0";
+  EXPECT_EQ(array.Capacity(), kSlots) << "a fresh reservation, not a doubling of 0";
   EXPECT_EQ(array.GetAt(0), P(1));
 }
 
@@ -106,16 +111,16 @@ TEST_F(GrowthFailure, RefusedGrowthKeepsSlotsAndKeysInStep) {
       ASSERT_EQ(array.FindString(texts[i], 1), expected) << "word " << i;
     }
   };
-  // The n-th allocation of the step fails: Add grows keys and slots when all 10 slots are used,
-  // then takes its item, from a new chunk of items once the first 8 are used.
+  // The n-th allocation of the step fails: Add grows keys and slots when all kSlots slots are used,
+  // then takes its item, from a new chunk of items once the first kChunk are used.
   const struct {
     const char* what;
     bool alloc;       // Alloc(1000), or the Add of one more element
     unsigned prefill; // elements added before the step
     long n;
   } cases[] = {
-      {"Add: the item chunk", false, 8, 1},   {"Add: the key block", false, 10, 1},
-      {"Add: the slot buffer", false, 10, 2}, {"Alloc: the key block", true, 7, 1},
+      {"Add: the item chunk", false, kChunk, 1},  {"Add: the key block", false, kSlots, 1},
+      {"Add: the slot buffer", false, kSlots, 2}, {"Alloc: the key block", true, 7, 1},
       {"Alloc: the slot buffer", true, 7, 2},
   };
   for (const auto& c : cases) {
@@ -131,7 +136,7 @@ TEST_F(GrowthFailure, RefusedGrowthKeepsSlotsAndKeysInStep) {
       EXPECT_TRUE(kqtest::FaultHappened());
     }
     EXPECT_EQ(Code(array), ERROR_OUTOFMEMORY);
-    EXPECT_EQ(array.Capacity(), 10u);
+    EXPECT_EQ(array.Capacity(), kSlots);
     expectAllFound(array);
     if (c.alloc) {
       EXPECT_EQ(array.Alloc(1000), 1);
@@ -152,6 +157,6 @@ TEST(GrowthOverflow, SlotCountWhoseByteSizeOverflowsFails) {
   array.Add(P(5), nullptr);
   EXPECT_EQ(array.Alloc(0x40000000u), 0);
   EXPECT_EQ(Code(array), ERROR_OUTOFMEMORY);
-  EXPECT_EQ(array.Capacity(), 10u);
+  EXPECT_EQ(array.Capacity(), kSlots);
   EXPECT_EQ(array.GetAt(0), P(5));
 }

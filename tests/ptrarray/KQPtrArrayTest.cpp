@@ -10,6 +10,7 @@
 #include "KQResultCodes.h"
 #include "KQTestAccess.h"
 #include "KQTestSupport.h"
+#include "KQTuning.h"
 
 using namespace kqtest;
 
@@ -22,13 +23,16 @@ void Fill(CKQPtrArray& array, unsigned n) {
   }
 }
 
+// Slots a new array reserves; growth doubles from here.
+constexpr unsigned kSlots = kq::tuning::kInitialSlots;
+
 } // namespace
 
 TEST(KQPtrArray, NewArrayIsEmptyWithTenSlots) {
   PtrArrayProbe array;
   EXPECT_EQ(array.GetSize(), 0u);
   EXPECT_EQ(array.IsEmpty(), 1);
-  EXPECT_EQ(array.Capacity(), 10u);
+  EXPECT_EQ(array.Capacity(), kSlots);
   EXPECT_EQ(array.Dump(), 0);
 }
 
@@ -48,7 +52,11 @@ TEST(KQPtrArray, AddWritesIndicesAndRecordsSuccess) {
 
 TEST(KQPtrArray, GrowsByDoublingAndKeepsOrder) {
   PtrArrayProbe array;
-  const unsigned expected[][2] = {{10, 10}, {11, 20}, {20, 20}, {21, 40}, {41, 80}};
+  const unsigned expected[][2] = {{kSlots, kSlots},
+                                  {kSlots + 1, 2 * kSlots},
+                                  {2 * kSlots, 2 * kSlots},
+                                  {2 * kSlots + 1, 4 * kSlots},
+                                  {4 * kSlots + 1, 8 * kSlots}};
   unsigned added = 0;
   for (const auto& [count, capacity] : expected) {
     while (added < count) {
@@ -221,7 +229,7 @@ TEST(KQPtrArray, MoveConstructionTakesTheSlotsAndLeavesTheSourceUsable) {
   for (PtrArrayProbe* usable : {&source, &again}) {
     EXPECT_EQ(usable->Add(P(7), nullptr), 1);
     EXPECT_EQ(Contents(*usable), std::vector<void*>{P(7)});
-    EXPECT_EQ(usable->Capacity(), 10u) << "slots reserved afresh";
+    EXPECT_EQ(usable->Capacity(), kSlots) << "slots reserved afresh";
   }
   // NOLINTEND(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
 }
@@ -239,7 +247,7 @@ TEST(KQPtrArray, MoveAssignmentTakesTheElementsAndCodeAndHandsBackTheSlots) {
   CKQPtrArray& result = (base = std::move(static_cast<CKQPtrArray&>(source)));
   EXPECT_EQ(&result, &base);
   EXPECT_EQ(Contents(target), (std::vector<void*>{P(1), P(2), P(3), P(4), P(5)}));
-  EXPECT_EQ(target.Capacity(), 10u);
+  EXPECT_EQ(target.Capacity(), kSlots);
   EXPECT_EQ(Code(target), ERROR_NOT_FOUND);
 
   // NOLINTBEGIN(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
@@ -261,21 +269,7 @@ TEST(KQPtrArray, OppositeMovesOnTwoThreadsDoNotDeadlock) {
   CKQPtrArray a;
   CKQPtrArray b;
   Fill(a, 1);
-  constexpr int kRounds = 20000;
-  // NOLINTBEGIN(bugprone-use-after-move): moved-from arrays are usable, and used here
-  std::thread left([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      a = std::move(b);
-    }
-  });
-  std::thread right([&] {
-    for (int i = 0; i < kRounds; ++i) {
-      b = std::move(a);
-    }
-  });
-  // NOLINTEND(bugprone-use-after-move)
-  left.join();
-  right.join();
+  MoveOppositeWaysOnTwoThreads(a, b, 20000);
   EXPECT_LE(a.GetSize() + b.GetSize(), 1u);
 }
 

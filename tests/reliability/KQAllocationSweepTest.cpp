@@ -26,6 +26,7 @@
 #include "KQStringArray.h"
 #include "KQTestAccess.h"
 #include "KQTestSupport.h"
+#include "KQTuning.h"
 
 using namespace kqtest;
 
@@ -237,6 +238,27 @@ TEST_F(AllocationSweep, StringArrayConstruction) {
   }
 }
 
+// After an armed Add of "bravo" to an array that held `before`: on success the string is where
+// the model puts it (and `index` names its place, when `indexAsked`), with ERROR_SUCCESS; on
+// failure the array is as it was, with ERROR_OUTOFMEMORY, and nothing was written to `index`.
+// Either way the lock is free.
+void ExpectBravoAdded(CKQStringArray& array, int sorted, const Strings& before, int result,
+                      unsigned index, bool indexAsked) {
+  if (result == 1) {
+    EXPECT_EQ(Code(array), ERROR_SUCCESS);
+    EXPECT_EQ(Texts(array), Model(sorted, before, {"bravo"}, 1));
+    if (indexAsked) {
+      EXPECT_EQ(index, ModelPosition(sorted, before, "bravo"));
+    }
+  } else {
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Code(array), ERROR_OUTOFMEMORY);
+    EXPECT_EQ(Texts(array), before);
+    EXPECT_EQ(index, kUntouched) << "nothing is written through the index";
+  }
+  ExpectLockFree(array);
+}
+
 TEST_F(AllocationSweep, StringArrayAdd) {
   const struct {
     int sorted;
@@ -254,17 +276,7 @@ TEST_F(AllocationSweep, StringArrayAdd) {
             const CKQString text = S("bravo");
             unsigned index = kUntouched;
             const int result = Armed(n, [&] { return array.Add(text, &index); });
-            if (result == 1) {
-              EXPECT_EQ(Code(array), ERROR_SUCCESS);
-              EXPECT_EQ(Texts(array), Model(c.sorted, before, {"bravo"}, 1));
-              EXPECT_EQ(index, ModelPosition(c.sorted, before, "bravo"));
-            } else {
-              EXPECT_EQ(result, 0);
-              EXPECT_EQ(Code(array), ERROR_OUTOFMEMORY);
-              EXPECT_EQ(Texts(array), before);
-              EXPECT_EQ(index, kUntouched) << "nothing is written through the index";
-            }
-            ExpectLockFree(array);
+            ExpectBravoAdded(array, c.sorted, before, result, index, true);
           });
   }
 }
@@ -292,19 +304,7 @@ TEST_F(AllocationSweep, SortedAddBesideAWaitingRun) {
             unsigned index = kUntouched;
             const int result =
                 Armed(n, [&] { return array.Add(text, withIndex ? &index : nullptr); });
-            if (result == 1) {
-              EXPECT_EQ(Code(array), ERROR_SUCCESS);
-              EXPECT_EQ(Texts(array), Model(1, before, {"bravo"}, 1));
-              if (withIndex) {
-                EXPECT_EQ(index, ModelPosition(1, before, "bravo"));
-              }
-            } else {
-              EXPECT_EQ(result, 0);
-              EXPECT_EQ(Code(array), ERROR_OUTOFMEMORY);
-              EXPECT_EQ(Texts(array), before);
-              EXPECT_EQ(index, kUntouched) << "nothing is written through the index";
-            }
-            ExpectLockFree(array);
+            ExpectBravoAdded(array, 1, before, result, index, withIndex);
           });
   }
 }
@@ -356,28 +356,27 @@ const struct {
                     {SourceForm::kConst, " (const source)"},
                     {SourceForm::kTemporary, " (temporary)"}};
 
-int AppendAs(SourceForm form, CKQStringArray& target, CKQStringArray& source) {
+// Passes `source` to `op` in `form`: as it is, as a const array, or as a temporary.
+template <typename Op> int WithSourceAs(SourceForm form, CKQStringArray& source, Op op) {
   switch (form) {
   case SourceForm::kConst:
-    return target.Append(std::as_const(source));
+    return op(std::as_const(source));
   case SourceForm::kTemporary:
-    return target.Append(std::move(source));
+    return op(std::move(source));
   case SourceForm::kMutable:
     break;
   }
-  return target.Append(source);
+  return op(source);
+}
+
+int AppendAs(SourceForm form, CKQStringArray& target, CKQStringArray& source) {
+  return WithSourceAs(form, source,
+                      [&](auto&& s) { return target.Append(std::forward<decltype(s)>(s)); });
 }
 
 int CopyAs(SourceForm form, CKQStringArray& target, CKQStringArray& source) {
-  switch (form) {
-  case SourceForm::kConst:
-    return target.Copy(std::as_const(source));
-  case SourceForm::kTemporary:
-    return target.Copy(std::move(source));
-  case SourceForm::kMutable:
-    break;
-  }
-  return target.Copy(source);
+  return WithSourceAs(form, source,
+                      [&](auto&& s) { return target.Copy(std::forward<decltype(s)>(s)); });
 }
 
 // The settings the whole-array sweeps run with: an unsorted target (no merge), and a sorted one
@@ -818,7 +817,7 @@ TEST_F(AllocationSweep, AppendsGrowingTheKeyIndex) {
     long dropped = 0;
     Sweep(std::string("appends growing the key index: ") + c.what, [&](long n) {
       CKQStringArray array;
-      Fill(array, IndexedTexts(16));
+      Fill(array, IndexedTexts(kq::tuning::kIndexFrom));
       array.FindString(S("key 1"), 1);
       ASSERT_TRUE(KQStringArrayTestSeam::HasKeyIndex(array));
       std::vector<CKQString> added;

@@ -17,6 +17,7 @@
 #include "KQStringArray.h"
 #include "KQTestAccess.h"
 #include "KQTestSupport.h"
+#include "KQTuning.h"
 
 using namespace kqtest;
 
@@ -24,9 +25,12 @@ namespace {
 
 using Seam = KQStringArrayTestSeam;
 
+// The fewest elements an array builds a key index for.
+constexpr unsigned kIndexFrom = kq::tuning::kIndexFrom;
+
 // The rules the tests run under: never an index, an index at the first search of an array of
-// 16 elements or more, and an index once searches have counted some work (the built-in rule's
-// way, with a rule small enough that a few hundred random steps build and drop many indexes;
+// kIndexFrom elements or more, and an index once searches have counted some work (the built-in
+// rule's way, with a rule small enough that a few hundred random steps build and drop many indexes;
 // the built-in rule itself asks for hundreds of searches per index).
 constexpr unsigned kAfterFewScans = 2;
 struct RuleSetting {
@@ -171,13 +175,13 @@ testing::AssertionResult HoldsExactly(CKQStringArray& array, const std::vector<C
 }
 
 // What holds of an array's keys and index at any time: no more keys known than elements, and an
-// index only over 16 elements or more, all of whose keys are known.
+// index only over kIndexFrom elements or more, all of whose keys are known.
 testing::AssertionResult KeysConsistent(const CKQStringArray& array, unsigned size) {
   const unsigned known = Seam::KnownKeys(array);
   if (known > size) {
     return testing::AssertionFailure() << known << " keys known of " << size << " elements";
   }
-  if (Seam::HasKeyIndex(array) && (known != size || size < 16)) {
+  if (Seam::HasKeyIndex(array) && (known != size || size < kIndexFrom)) {
     return testing::AssertionFailure()
            << "an index over " << size << " elements with " << known << " keys known";
   }
@@ -398,7 +402,8 @@ TEST(KQKeyIndex, SearchesAgreeWithALinearScanUnderEveryRule) {
           } else if (rule.scans == ScopedKeyIndexRule::kNoIndex) {
             ASSERT_FALSE(hasIndex);
           } else {
-            ASSERT_EQ(hasIndex, count >= 16) << "the first search of 16 elements builds one";
+            ASSERT_EQ(hasIndex, count >= kIndexFrom)
+                << "the first search of enough elements builds one";
           }
           if (sorted == 0) {
             ASSERT_EQ(Seam::KnownKeys(*array), count) << "an unsorted search takes every key";
@@ -529,7 +534,7 @@ TEST(KQKeyIndex, KeysAreTakenWhenSearchesNeedThemAndTheIndexFollowsTheChanges) {
       ExpectEveryElementFound(array, S("k99"));
       ASSERT_FALSE(HasFatalFailure()) << (scans == Rule::kNoIndex ? "no index" : "indexed");
     }
-    EXPECT_EQ(Seam::HasKeyIndex(array), array.GetSize() >= 16);
+    EXPECT_EQ(Seam::HasKeyIndex(array), array.GetSize() >= kIndexFrom);
   }
 }
 

@@ -1,6 +1,6 @@
 // The documented result of CKQStringArray::FindString, computed by a scan from the front over a
-// plain copy of the elements, and the check that an array's search agrees with it.  For
-// GoogleTest binaries (the check is an assertion result).
+// plain copy of the elements (LinearFind, KQLinearFind.h), and the check that an array's search
+// agrees with it.  For GoogleTest binaries (the check is an assertion result).
 #ifndef KQ_SEARCH_MODEL_H
 #define KQ_SEARCH_MODEL_H
 
@@ -11,22 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "KQLinearFind.h"
 #include "KQResultCodes.h"
 #include "KQStringArray.h"
 #include "KQTestSupport.h"
 
 namespace kqtest {
-
-// The first element equal to `text` unit for unit (noCase 0), or without regard to case
-// (CompareNoCase() == 0, equal lowered forms); KQ_NO_INDEX when there is none.
-inline unsigned LinearFind(const std::vector<CKQString>& items, const CKQString& text, int noCase) {
-  for (unsigned i = 0; i < items.size(); ++i) {
-    if (noCase != 0 ? items[i].CompareNoCase(text) == 0 : items[i].Compare(text) == 0) {
-      return i;
-    }
-  }
-  return KQ_NO_INDEX;
-}
 
 // A text's units in hexadecimal, for failure messages.
 inline std::string Describe(const CKQString& text) {

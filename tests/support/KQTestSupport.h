@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "KQPtrArray.h"
@@ -39,6 +41,26 @@ CKQStringArray& Fill(CKQStringArray& array, const Strings& texts);
 void* P(std::uintptr_t value);
 // The elements, in array order (read through operator[]).
 std::vector<void*> Contents(CKQPtrArray& array);
+
+// Moves `b` into `a` on one thread and `a` into `b` on another, `rounds` times each, for either
+// array kind.  Move assignment takes both arrays' locks in one order, so this returns; a
+// deadlock hangs the test.  The moved-from arrays stay usable, as the moves rely on.
+template <typename Array> void MoveOppositeWaysOnTwoThreads(Array& a, Array& b, int rounds) {
+  // NOLINTBEGIN(bugprone-use-after-move): moved-from arrays are usable, and used here
+  std::thread left([&] {
+    for (int i = 0; i < rounds; ++i) {
+      a = std::move(b);
+    }
+  });
+  std::thread right([&] {
+    for (int i = 0; i < rounds; ++i) {
+      b = std::move(a);
+    }
+  });
+  // NOLINTEND(bugprone-use-after-move)
+  left.join();
+  right.join();
+}
 
 } // namespace kqtest
 

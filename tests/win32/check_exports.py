@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 import c_header  # noqa: E402  (the header's own list of functions)
+from abi_check import pe_exports  # noqa: E402  (the export table, read as the ABI check reads it)
 
 # Demangled as the MinGW c++filt prints them ("unsigned int", "const" after the type).
 PTR_ARRAY = [
@@ -161,18 +162,7 @@ INTERNAL = [
 
 def exports(objdump, cxxfilt, dll):
     """The demangled names in the export table of `dll`."""
-    dump = subprocess.run([objdump, "-p", dll], check=True, capture_output=True, text=True).stdout
-    names = []
-    in_table = False
-    for line in dump.splitlines():
-        if line.startswith("[Ordinal/Name Pointer] Table"):
-            in_table = True
-            continue
-        if in_table:
-            match = re.match(r"\s*\[\s*\d+\]\s+(\S+)", line)
-            if not match:
-                break
-            names.append(match.group(1))
+    names = sorted(pe_exports(objdump, dll))
     if not names:
         return []
     # -n: export names carry no leading underscore, unlike i686 symbol names.

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "KQUtf16.h"
+
 namespace kq::utf8 {
 
 // Bytes in the UTF-8 form of `count` UTF-16 units at `units`, as ToUtf8 writes it.  Throws
@@ -26,7 +28,8 @@ inline std::size_t EncodedSize(const char16_t* units, std::size_t count, std::si
       bytes += 1;
     } else if (unit < 0x800) {
       bytes += 2;
-    } else if ((unit & 0xFC00) == 0xD800 && i + 1 < count && (units[i + 1] & 0xFC00) == 0xDC00) {
+    } else if (utf16::IsHighSurrogate(unit) && i + 1 < count &&
+               utf16::IsLowSurrogate(units[i + 1])) {
       bytes += 4; // a surrogate pair: one supplementary code point
       ++i;
     } else {
