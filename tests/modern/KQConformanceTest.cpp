@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KQExpectOrder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -85,7 +87,7 @@ CKQStringArray MakeArray(std::initializer_list<std::u16string_view> texts, int s
   return CKQStringArray(texts.begin(), texts.end(), sorted);
 }
 
-int Sign(int value) { return (value > 0) - (value < 0); }
+using kqtest::Sign;
 
 TEST(KQConformance, SizeAndEmptyOnEveryArray) {
   CKQPtrArray pointers;
@@ -216,20 +218,9 @@ TEST(KQConformance, ArraysCompareElementByElement) {
 }
 
 // CKQString against std::u16string and std::u16string_view: every operator, both ways round,
-// gives the order Compare gives (code unit by code unit, zero units included).
+// gives the order Compare gives (code unit by code unit, zero units included), <=> too in C++20.
 template <typename Other> void ExpectOrder(const CKQString& string, const Other& other, int sign) {
-  EXPECT_EQ(string == other, sign == 0);
-  EXPECT_EQ(other == string, sign == 0);
-  EXPECT_EQ(string != other, sign != 0);
-  EXPECT_EQ(other != string, sign != 0);
-  EXPECT_EQ(string < other, sign < 0);
-  EXPECT_EQ(other<string, sign> 0);
-  EXPECT_EQ(string > other, sign > 0);
-  EXPECT_EQ(other > string, sign < 0);
-  EXPECT_EQ(string <= other, sign <= 0);
-  EXPECT_EQ(other <= string, sign >= 0);
-  EXPECT_EQ(string >= other, sign >= 0);
-  EXPECT_EQ(other >= string, sign <= 0);
+  kqtest::ExpectOrder(string, other, sign);
 #if defined(__cpp_impl_three_way_comparison) && defined(__cpp_lib_three_way_comparison)
   EXPECT_EQ(Sign((string <=> other) < 0 ? -1 : (string <=> other) > 0 ? 1 : 0), sign);
   EXPECT_EQ(Sign((other <=> string) < 0 ? -1 : (other <=> string) > 0 ? 1 : 0), -sign);

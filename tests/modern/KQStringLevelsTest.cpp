@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KQExpectOrder.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -23,23 +25,8 @@ namespace {
 
 using namespace std::string_literals;
 
-int Sign(int value) { return (value > 0) - (value < 0); }
-
-// Every operator on `string` and `other`, both ways round, against the sign Compare gives.
-template <typename Other> void ExpectOrder(const CKQString& string, Other other, int sign) {
-  EXPECT_EQ(string == other, sign == 0);
-  EXPECT_EQ(other == string, sign == 0);
-  EXPECT_EQ(string != other, sign != 0);
-  EXPECT_EQ(other != string, sign != 0);
-  EXPECT_EQ(string < other, sign < 0);
-  EXPECT_EQ(other<string, sign> 0);
-  EXPECT_EQ(string > other, sign > 0);
-  EXPECT_EQ(other > string, sign < 0);
-  EXPECT_EQ(string <= other, sign <= 0);
-  EXPECT_EQ(other <= string, sign >= 0);
-  EXPECT_EQ(string >= other, sign >= 0);
-  EXPECT_EQ(other >= string, sign <= 0);
-}
+using kqtest::ExpectOrder;
+using kqtest::Sign;
 
 TEST(KQStringLevels, EveryOperatorAgreesWithCompare) {
   struct Case {
