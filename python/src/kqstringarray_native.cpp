@@ -59,6 +59,16 @@ class NativeArray final : public CKQStringArray {
 public:
   using CKQStringArray::CKQStringArray;
 
+  // The element at `position` (< the count), read from its slot: this class is derived, so the
+  // array keeps every string in its slot at once (no run of sorted additions waits), and the
+  // interpreter's lock keeps writers away while the reference is used.
+  const CKQString& Text(unsigned position) const noexcept {
+    return kq::StringSlot::Read((*m_ppStorage)[position]);
+  }
+  // The element count, as GetSize gives it, without the call (every change of it is made by a
+  // call of this module, under the interpreter's lock).
+  unsigned Count() const noexcept { return m_nCount; }
+
   // Moves the last element to `index` (<= the last position): an insertion after an Add at the
   // end of an unsorted array.  O(n - index) slot moves.
   void MoveLastTo(unsigned index) {
@@ -306,7 +316,9 @@ PyObject* ToStr(std::u16string_view view) {
     return text;
   }
 #endif
-  if (widest < 0x80) {
+  if (widest < 0x100) {
+    // One byte a code point: ASCII through the UTF-8 decoder's ASCII path, the rest of Latin-1
+    // through the Latin-1 decoder (both straight copies into the new str).
     char small[256];
     std::string big;
     char* bytes = small;
@@ -314,8 +326,10 @@ PyObject* ToStr(std::u16string_view view) {
       big.resize(size);
       bytes = big.data();
     }
-    std::copy(view.begin(), view.end(), bytes);
-    return PyUnicode_FromStringAndSize(bytes, static_cast<Py_ssize_t>(size));
+    std::transform(view.begin(), view.end(), bytes,
+                   [](char16_t unit) { return static_cast<char>(unit); });
+    return widest < 0x80 ? PyUnicode_FromStringAndSize(bytes, static_cast<Py_ssize_t>(size))
+                         : PyUnicode_DecodeLatin1(bytes, static_cast<Py_ssize_t>(size), nullptr);
   }
   int order = std::endian::native == std::endian::little ? -1 : 1;
   return PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(view.data()),
@@ -427,10 +441,10 @@ bool Find(NativeArray& array, PyObject* value, int noCase, unsigned& found) {
 }
 
 PyObject* Element(NativeArray& array, Py_ssize_t position) {
-  if (position < 0 || static_cast<std::size_t>(position) >= array.GetSize()) {
+  if (position < 0 || static_cast<std::size_t>(position) >= array.Count()) {
     return RaiseIndex(position);
   }
-  return ToStr(array.begin()[position].View());
+  return ToStr(array.Text(static_cast<unsigned>(position)).View());
 }
 
 // A position from a Python int (negative from the end); -1 with an exception set.
@@ -528,12 +542,12 @@ PyObject* ArraySubscript(PyObject* self, PyObject* index) {
       PyErr_Clear(); // too large for Py_ssize_t: out of range all the same
       return RaiseIndex(PY_SSIZE_T_MAX);
     }
-    const auto size = static_cast<Py_ssize_t>(array->GetSize());
+    const auto size = static_cast<Py_ssize_t>(array->Count());
     const Py_ssize_t position = value < 0 ? value + size : value;
     if (position < 0 || position >= size) {
       return RaiseIndex(value);
     }
-    return ToStr(array->begin()[position].View());
+    return ToStr(array->Text(static_cast<unsigned>(position)).View());
   }
   if (PySlice_Check(index)) {
     Py_ssize_t start = 0;
@@ -570,7 +584,7 @@ PyObject* ArraySubscript(PyObject* self, PyObject* index) {
     return nullptr;
   }
   const Py_ssize_t position = Position(*array, index);
-  return position < 0 ? nullptr : ToStr(array->begin()[position].View());
+  return position < 0 ? nullptr : ToStr(array->Text(static_cast<unsigned>(position)).View());
 }
 
 int ArrayContains(PyObject* self, PyObject* value) {
@@ -927,11 +941,11 @@ PyObject* IterNext(PyObject* self) {
   if (array == nullptr) {
     return nullptr;
   }
-  if (static_cast<std::size_t>(iter->next) >= array->GetSize()) {
+  if (static_cast<std::size_t>(iter->next) >= array->Count()) {
     Py_CLEAR(iter->owner);
     return nullptr;
   }
-  return ToStr(array->begin()[iter->next++].View());
+  return ToStr(array->Text(static_cast<unsigned>(iter->next++)).View());
 }
 
 PyObject* IterSelf(PyObject* self) {
