@@ -107,7 +107,7 @@ public:
   // A std::u16string holding a copy of the whole text (zero units inside it included).
   // Explicit, so a string never becomes a std::u16string unasked: std::u16string(text) or
   // static_cast<std::u16string>(text).  Throws std::bad_alloc when memory runs out.
-  explicit operator std::u16string() const { return std::u16string(View()); }
+  explicit operator std::u16string() const;
 
   // 0 when the texts are equal unit for unit; otherwise the sign of the first differing unit.
   // A null `text` compares as empty.
@@ -179,6 +179,10 @@ inline CKQString::operator const unsigned short*() const noexcept {
 
 inline std::u16string_view CKQString::View() const noexcept { return {Data(), GetLength()}; }
 #endif
+
+// Defined after the accessors it reads through: a DLL client must not refer to a member before
+// its inline definition.
+inline CKQString::operator std::u16string() const { return std::u16string(View()); }
 
 // Writes the text as UTF-8 (as ToUtf8 gives it), padded to the stream's width like a
 // std::string.
