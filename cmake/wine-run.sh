@@ -72,9 +72,12 @@ case "${1:-}" in
 esac
 
 # A program that fails without printing a byte never reached its own code: Wine failed to start
-# it (seen once in many runs on a loaded machine, the test's output empty).  Such a run is
-# repeated once, and said so; a program that printed anything keeps its result.  The output is
-# held in files and passed on when the program ends.
+# it (seen once in many runs on a loaded machine, the test's output empty).  A Wine loader killed
+# by a POSIX signal (status above 128) failed in Wine's own code: a fault in the program becomes a
+# Windows exception and an exit code, never a signal that ends the loader (seen once on a loaded
+# machine, after a test had printed that it passed).  Either run is repeated once, and said so; a
+# program that ended with an exit code of its own keeps it.  The output is held in files and
+# passed on when the program ends.
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
@@ -82,6 +85,10 @@ status=0
 "$wine" "$@" >"$out" 2>"$err" </dev/null || status=$?
 if [[ $status -ne 0 && ! -s "$out" && ! -s "$err" ]]; then
   echo "wine-run.sh: $1 failed with status $status before printing anything; running it again" >&2
+  status=0
+  "$wine" "$@" >"$out" 2>"$err" </dev/null || status=$?
+elif [[ $status -gt 128 ]]; then
+  echo "wine-run.sh: Wine's loader ended by signal $((status - 128)) running $1; running it again" >&2
   status=0
   "$wine" "$@" >"$out" 2>"$err" </dev/null || status=$?
 fi

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <future>
 #include <iterator>
-#include <latch>
 #include <numeric>
 #include <random>
 #include <ranges>
@@ -24,6 +23,7 @@
 #include "KQResultCodes.h"
 #include "KQStringArray.h"
 #include "KQTestAccess.h"
+#include "KQTestLatch.h"
 #include "KQTestSupport.h"
 
 using namespace kqtest;
@@ -286,7 +286,7 @@ TEST(KQArrayIterators, FourThreadsIterateAConstArrayAtOnce) {
     unsigned outOfOrder = 0;
   };
   std::vector<Seen> seen(kThreads);
-  std::latch start(kThreads);
+  kqtest::Latch start(kThreads);
   std::vector<std::thread> readers;
   for (int t = 0; t < kThreads; ++t) {
     readers.emplace_back([&, t] {
@@ -330,8 +330,8 @@ TEST(KQArrayIterators, IterationRunsWhileAnotherThreadHoldsTheLock) {
   StringArrayProbe array;
   Fill(array, {"alpha", "beta", "gamma"});
   const CKQStringArray& view = array;
-  std::latch held(1);
-  std::latch release(1);
+  kqtest::Latch held(1);
+  kqtest::Latch release(1);
   std::thread holder([&] {
     const kq::platform::ScopedLock hold(array.Lock());
     held.count_down();

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <latch>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -33,6 +32,7 @@
 #include "KQStringArray.h"
 #include "KQStringArrayC.h"
 #include "KQTestAccess.h"
+#include "KQTestLatch.h"
 #include "KQTestSupport.h"
 
 using namespace kqtest;
@@ -296,7 +296,7 @@ TEST(KQConcurrencyStress, SearchesSideBySideAfterSortedAdditions) {
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     const CKQStringArray& searched = array;
-    std::latch start(kThreads); // all threads search first at once
+    kqtest::Latch start(kThreads); // all threads search first at once
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         start.arrive_and_wait();
@@ -371,7 +371,7 @@ TEST(KQConcurrencyStress, FirstSearchesOfAFreshArrayMeet) {
         ASSERT_EQ(KQStringArrayTestSeam::KnownKeys(array), 0u);
         const CKQStringArray& searched = array;
         std::atomic<int> failures{0};
-        std::latch start(kThreads);
+        kqtest::Latch start(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
           threads.emplace_back([&, t] {
