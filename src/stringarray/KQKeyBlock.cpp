@@ -15,10 +15,11 @@
 namespace kq {
 namespace {
 
-// The block is one C-runtime allocation: `pending`, a word kept free (so the keys start 16 bytes
-// in, where the allocation is aligned), `work`, `known`, then the keys.
+// The block is one C-runtime allocation: `pending`, `unsorted`, `work`, `known` (four words, so
+// the keys start 16 bytes in, where the allocation is aligned), then the keys.
 constexpr std::size_t kHeaderWords = 4;
 constexpr std::ptrdiff_t kPendingAt = -4;
+constexpr std::ptrdiff_t kUnsortedAt = -3;
 constexpr std::ptrdiff_t kWorkAt = -2;
 constexpr std::ptrdiff_t kKnownAt = -1;
 
@@ -57,7 +58,7 @@ bool KeyBlock::Resize(unsigned count) noexcept {
   m_keys = static_cast<std::uint32_t*>(resized) + kHeaderWords;
   if (fresh) {
     WordOf(m_keys, kPendingAt).store(0, std::memory_order_relaxed);
-    WordOf(m_keys, -3).store(0, std::memory_order_relaxed);
+    WordOf(m_keys, kUnsortedAt).store(0, std::memory_order_relaxed);
     WordOf(m_keys, kWorkAt).store(0, std::memory_order_relaxed);
     WordOf(m_keys, kKnownAt).store(0, std::memory_order_relaxed);
   }
@@ -180,6 +181,14 @@ unsigned KeyBlock::Pending(const std::uint32_t* keys) noexcept {
 
 void KeyBlock::SetPending(std::uint32_t* keys, unsigned pending) noexcept {
   WordOf(keys, kPendingAt).store(pending, std::memory_order_release);
+}
+
+unsigned KeyBlock::Unsorted(const std::uint32_t* keys) noexcept {
+  return keys == nullptr ? 0 : keys[kUnsortedAt];
+}
+
+void KeyBlock::SetUnsorted(std::uint32_t* keys, unsigned unsorted) noexcept {
+  keys[kUnsortedAt] = unsorted;
 }
 
 const KeyIndex* KeyBlock::Index(void* const& index) noexcept {

@@ -18,13 +18,14 @@
 // FindString builds the index once that work reaches a multiple of the count (the rule in
 // KQStringArraySearch.cpp).
 //
-// Layout: four words in front of the keys, inside the block: `pending`, one kept free, `work`,
+// Layout: four words in front of the keys, inside the block: `pending`, `unsorted`, `work`,
 // then `known`.  The array's pointer is to the first key, so scans index keys directly, and the
 // words move with the block; a new block starts with all at 0.
 //
 // `pending` is the length of a sorted array's run of strings added but not yet merged into the
 // slots (KQSortedRun.h); while it is not 0, the last `pending` keys' room of the block holds the
-// run's positions, not keys.
+// run's positions, not keys.  `unsorted` (at most `pending`) counts the run's strings that wait
+// at its front in the order they came, not yet sorted; only writers, under the lock, touch it.
 //
 // Threads: writers call every member under the array's lock, while no search runs (the callers'
 // ordering).  Searches run without the lock: they read `known` and the index with acquire loads
@@ -91,6 +92,9 @@ public:
   // the last SetPending (a release store, under the lock) left them.
   static unsigned Pending(const std::uint32_t* keys) noexcept;
   static void SetPending(std::uint32_t* keys, unsigned pending) noexcept;
+  // The run's strings not sorted yet (0 without a block); read and written under the lock.
+  static unsigned Unsorted(const std::uint32_t* keys) noexcept;
+  static void SetUnsorted(std::uint32_t* keys, unsigned unsorted) noexcept;
   static std::uint32_t AddWork(std::uint32_t* keys, std::uint32_t units) noexcept;
   static bool Publish(std::uint32_t* keys, void*& index, unsigned count) noexcept;
 

@@ -25,12 +25,20 @@ bool MayHoldRun(const CKQStringArray& array) noexcept {
   return type == typeid(CKQStringArray) || type == capi::HandleArrayType();
 }
 
-// The most strings a run holds before it is merged, for `merged` strings in the slots: about
-// 2 sqrt(merged), so that the moves inside the run (the run's length per Add) and the merges (the
-// slots' count per run) cost about the same, and never fewer than 16.
+// The most strings a run holds before it is merged, for `merged` strings in the slots.  An Add
+// that reports its position keeps the run in order, moving half the run on average: about
+// 2 sqrt(merged) strings, so that those moves and the merges (the slots' count per run) cost
+// about the same, and never fewer than 16.  Adds that report nothing only append to the run's
+// unsorted front, in O(1), so the run may grow to merged / 32 strings: a merge then moves at
+// most 32 slots per string it places, and the sorting and locating it does for each string
+// (about log2 of the run's length, then of the slots' count over it) add up to about the
+// comparisons of one binary search over the slots.
 unsigned RunLimit(unsigned merged) noexcept {
   const auto root = static_cast<unsigned>(std::sqrt(static_cast<double>(merged)));
   return std::max(16u, 2 * root);
+}
+unsigned UnsortedRunLimit(unsigned merged) noexcept {
+  return std::max(RunLimit(merged), merged / 32);
 }
 
 } // namespace
@@ -124,12 +132,87 @@ void Locate(void** slots, unsigned merged, void** run, std::uint32_t* at,
   }
 }
 
+bool ItemLess(const void* a, const void* b) noexcept {
+  return CompareNoCase(static_cast<const StringItem*>(a)->text,
+                       StringAccess::View(static_cast<const StringItem*>(b)->text)) < 0;
+}
+
+// Merges the ordered ranges [first, middle) and [middle, last) in place, stably (equal strings of
+// the first range stay first), with rotations: O(n log n) moves, no allocation.
+void MergeInPlace(void** first, void** middle, void** last) noexcept {
+  const std::ptrdiff_t left = middle - first;
+  const std::ptrdiff_t right = last - middle;
+  if (left == 0 || right == 0) {
+    return;
+  }
+  if (left + right == 2) {
+    if (ItemLess(*middle, *first)) {
+      std::iter_swap(first, middle);
+    }
+    return;
+  }
+  void** leftCut = first;
+  void** rightCut = middle;
+  if (left > right) {
+    leftCut = first + left / 2;
+    rightCut = std::lower_bound(middle, last, *leftCut, ItemLess);
+  } else {
+    rightCut = middle + right / 2;
+    leftCut = std::upper_bound(first, middle, *rightCut, ItemLess);
+  }
+  void** const joined = std::rotate(leftCut, middle, rightCut);
+  MergeInPlace(first, leftCut, joined);
+  MergeInPlace(joined, rightCut, last);
+}
+
+// Puts the run in order: sorts its unsorted front (the strings in the order they came, the latest
+// first) and merges it with the ordered rest, both stably, so that among strings equal without
+// regard to case the one added last stays first.  The front is sorted as a permutation held in
+// its positions' room (unknown for those strings), ties broken by place, then applied cycle by
+// cycle; the positions known for the ordered strings no longer stand beside them afterwards and
+// are forgotten (the merge locates them again).  Allocates nothing.
+void SortRun(std::uint32_t* keys, void** run, std::uint32_t* at, unsigned pending) noexcept {
+  const unsigned unsorted = KeyBlock::Unsorted(keys);
+  if (unsorted == 0) {
+    return;
+  }
+  for (unsigned j = 0; j < unsorted; ++j) {
+    at[j] = j;
+  }
+  std::sort(at, at + unsorted, [run](std::uint32_t a, std::uint32_t b) {
+    const int order = CompareNoCase(static_cast<const StringItem*>(run[a])->text,
+                                    StringAccess::View(static_cast<StringItem*>(run[b])->text));
+    return order < 0 || (order == 0 && a < b);
+  });
+  // run[j] takes run[at[j]]; a place whose string is in is marked with at[j] == j.
+  for (unsigned j = 0; j < unsorted; ++j) {
+    if (at[j] == j) {
+      continue;
+    }
+    void* const held = run[j];
+    unsigned hole = j;
+    for (;;) {
+      const unsigned from = at[hole];
+      at[hole] = hole;
+      if (from == j) {
+        run[hole] = held;
+        break;
+      }
+      run[hole] = run[from];
+      hole = from;
+    }
+  }
+  MergeInPlace(run, run + unsorted, run + pending);
+  std::fill(at, at + pending, kUnknown);
+  KeyBlock::SetUnsorted(keys, 0);
+}
+
 } // namespace
 
-// Locates the run's strings that were added without a position asked for, then merges from the
-// back: the run's last string goes to its slot position plus the strings of the run before it,
-// and the slots from that position to the end of the block moved before it move up by the
-// number of run strings still to place.  Every slot moves once, in blocks; m + 2 x pending <=
+// Sorts the run, locates the run's strings that were added without a position asked for, then
+// merges from the back: the run's last string goes to its slot position plus the strings of the run
+// before it, and the slots from that position to the end of the block moved before it move up by
+// the number of run strings still to place.  Every slot moves once, in blocks; m + 2 x pending <=
 // capacity keeps the moved slots below the run.
 void SortedRun::SettleHeld(const CKQStringArray& array) noexcept {
   std::uint32_t* const keys = array.m_pKeys;
@@ -142,6 +225,7 @@ void SortedRun::SettleHeld(const CKQStringArray& array) noexcept {
   const unsigned merged = LoadCount(array.m_nCount) - pending;
   void** const run = slots + (capacity - pending);
   std::uint32_t* const at = keys + (capacity - pending);
+  SortRun(keys, run, at, pending);
   Locate(slots, merged, run, at, pending);
   const unsigned first = at[0];
   unsigned end = merged;
@@ -178,9 +262,9 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
     SettleHeld(array);
     return Result::kNotTaken;
   }
-  if (pending != 0 &&
-      (pending >= RunLimit(merged) ||
-       std::size_t{merged} + 2 * (std::size_t{pending} + 1) > std::size_t{capacity})) {
+  const unsigned limit = index != nullptr ? RunLimit(merged) : UnsortedRunLimit(merged);
+  if (pending != 0 && (pending >= limit || std::size_t{merged} + 2 * (std::size_t{pending} + 1) >
+                                               std::size_t{capacity})) {
     SettleHeld(array);
     pending = 0;
     merged = count;
@@ -193,10 +277,27 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
   if (pending == 0 && (merged == 0 || CompareNoCase(ItemAt(slots, merged - 1)->text, units) < 0)) {
     return Result::kNotTaken; // after every element: the direct Add appends it in O(1)
   }
-  // The run's strings that sort before this one (its equals stay after it: the string added last
-  // goes first).  The run is short and was written lately: a binary search over its texts.
   void** const run = slots + (capacity - pending);
   std::uint32_t* const at = keys + (capacity - pending);
+  if (index == nullptr) {
+    // Nobody asks where it goes: it joins the unsorted front of the run, which SortRun puts in
+    // order when a position is next asked for or the run is merged.
+    StringItem* item = nullptr;
+    try {
+      item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
+    } catch (const std::bad_alloc&) {
+      return Result::kOutOfMemory;
+    }
+    *(run - 1) = item;
+    *(at - 1) = kUnknown;
+    KeyBlock::SetUnsorted(keys, KeyBlock::Unsorted(keys) + 1);
+    KeyBlock::SetPending(keys, pending + 1);
+    platform::AtomicIncrement(array.m_nCount);
+    return Result::kAdded;
+  }
+  SortRun(keys, run, at, pending);
+  // The run's strings that sort before this one (its equals stay after it: the string added last
+  // goes first).  The run is short and was written lately: a binary search over its texts.
   unsigned low = 0;
   unsigned high = pending;
   while (low < high) {
@@ -208,16 +309,12 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
     }
   }
   const unsigned before = low;
-  // Where it goes in the slots is needed now only when the caller asks for its position (the
-  // merge finds the others together).  It lies between the positions of its neighbours in the
-  // run, where those are known: a run string before it goes to no later slot, one after it to no
-  // earlier one.
-  std::uint32_t position = kUnknown;
-  if (index != nullptr) {
-    const unsigned from = before > 0 && at[before - 1] != kUnknown ? at[before - 1] : 0;
-    const unsigned to = before < pending && at[before] != kUnknown ? at[before] : merged;
-    position = from + LowerBoundNoCase(slots + from, to - from, units);
-  }
+  // Where it goes in the slots (the merge finds those of the strings added without a position
+  // together).  It lies between the positions of its neighbours in the run, where those are
+  // known: a run string before it goes to no later slot, one after it to no earlier one.
+  const unsigned from = before > 0 && at[before - 1] != kUnknown ? at[before - 1] : 0;
+  const unsigned to = before < pending && at[before] != kUnknown ? at[before] : merged;
+  const std::uint32_t position = from + LowerBoundNoCase(slots + from, to - from, units);
   StringItem* item = nullptr;
   try {
     item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
@@ -230,9 +327,7 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
   (run - 1)[before] = item;
   (at - 1)[before] = position;
   KeyBlock::SetPending(keys, pending + 1);
-  if (index != nullptr) {
-    *index = position + before;
-  }
+  *index = position + before;
   platform::AtomicIncrement(array.m_nCount);
   return Result::kAdded;
 }

@@ -2,10 +2,12 @@
 // slots and go into the slots together, in one pass of block moves.
 //
 // Why.  A sorted Add that puts its string straight into its slot moves every later slot up by one:
-// a load of n strings one Add at a time moves O(n^2) slots.  Held in a run of up to about 2 sqrt(m)
-// strings (m: the strings in the slots) and merged when the run is full, an Add costs a binary
-// search of the slots, a search and a move in the run, and its share of one merge: O(log m +
-// sqrt(m)) amortised.
+// a load of n strings one Add at a time moves O(n^2) slots.  An Add that reports its position
+// keeps the run in order, up to about 2 sqrt(m) strings (m: the strings in the slots): it costs a
+// binary search of the slots, a search and a move in the run, and its share of one merge,
+// O(log m + sqrt(m)) amortised.  An Add that reports nothing appends to the run's unsorted front,
+// up to m / 32 strings: O(1), and its share of the merge that sorts, locates and places the run,
+// O(log m) comparisons and 32 slot moves amortised.
 //
 // What callers see does not change.  The count (m_nCount) is that of slots and run together, so
 // GetSize and IsEmpty read it as before, and Add reports the position its string has in the
@@ -17,10 +19,11 @@
 // string added last first).
 //
 // Where the run lives.  The run's items sit in the last `pending` slots of the slot buffer
-// (m_ppStorage), in order; beside each, in the same place of the key block, the position in the
-// slots its string goes to (the first slot that does not sort before it, found when it was added:
-// the slots do not change while a run waits).  The key block's `pending` word holds the run's
-// length.  An Add keeps m + 2 x pending <= capacity, so the merge, which moves slot blocks up from
+// (m_ppStorage): first the `unsorted` ones (the key block's word of that name) in the order they
+// came, the latest first, then the rest in order; beside each, in the same place of the key block,
+// the position in the slots its string goes to (the first slot that does not sort before it,
+// found when it was added with its position asked for, else unknown until the merge: the slots do
+// not change while a run waits).  The key block's `pending` word holds the run's length.  An Add keeps m + 2 x pending <= capacity, so the merge, which moves slot blocks up from
 // the back, never writes over the run it is reading: it allocates nothing and cannot fail.  The
 // merge lowers the known keys to the first position it changed and drops the key index, as an Add
 // into the middle did.

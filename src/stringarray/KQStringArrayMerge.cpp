@@ -389,11 +389,17 @@ bool CKQStringArray::MergeFrom(const CKQStringArray& source) {
       complete = false;
     }
     // One reservation, to at least the doubled capacity, so that a run of small appends does not
-    // reallocate every time; failing that, only the leading strings that fit the slots go in.
+    // reallocate every time, and an eighth beyond what the strings need, so that the single Adds
+    // that often follow a load neither copy every slot at once nor find no room for a sorted
+    // run (the exact need alone when that much is refused); failing that, only the leading
+    // strings that fit the slots go in.
+    const auto reserve = [this, n](unsigned needed) {
+      const unsigned roomy = needed + std::min(needed / 8, kq::frame::kMaxSlots - needed);
+      const unsigned doubled = kq::frame::GrowthTarget(n, m_nCapacity);
+      return Alloc(std::max(roomy, doubled)) != 0 || Alloc(std::max(needed, doubled)) != 0;
+    };
     if (total > m_nCapacity - n &&
-        (total > kq::frame::kMaxSlots - n ||
-         Alloc(std::max(n + static_cast<unsigned>(total),
-                        kq::frame::GrowthTarget(n, m_nCapacity))) == 0)) {
+        (total > kq::frame::kMaxSlots - n || !reserve(n + static_cast<unsigned>(total)))) {
       complete = false;
       total = KeepLeading(runs, m_nCapacity - n);
     }

@@ -1063,7 +1063,8 @@ TEST_F(AllocationSweep, PointerArrays) {
 TEST_F(AllocationSweep, SortedTargetWhoseSlotsCannotGrowTakesWhatFits) {
   // The merge's heap of runs, the run's two blocks (records and texts), the list of runs, then
   // one chunk of items for the whole run (the first chunk has room for 7 more), then the key
-  // block's growth.
+  // block's growth: to more than the strings need, and when that is refused to what they need
+  // (so the key block's case fails every allocation from its first request on).
   const struct {
     const char* what;
     long failing;
@@ -1082,12 +1083,24 @@ TEST_F(AllocationSweep, SortedTargetWhoseSlotsCannotGrowTakesWhatFits) {
     CKQStringArray target(1);
     Fill(target, {"old"}); // 10 slots, 9 free
     const long live = kqtest::LiveAllocations();
-    EXPECT_EQ(Armed(c.failing, [&] { return target.Append(source); }), 0);
+    kqtest::FailFromNthAllocation(c.failing);
+    const bool appended = target.Append(source) != 0;
+    kqtest::DisarmFaults();
+    EXPECT_FALSE(appended);
     EXPECT_TRUE(kqtest::FaultHappened());
     EXPECT_EQ(Code(target), ERROR_OUTOFMEMORY);
     EXPECT_EQ(Texts(target), c.expected);
     EXPECT_EQ(kqtest::LiveAllocations(), live + c.newBlocks) << "the batch's blocks were freed";
   }
+  // Only the roomier request refused: the exact one takes every string.
+  CKQStringArray source;
+  Fill(source, kSource);
+  CKQStringArray target(1);
+  Fill(target, {"old"});
+  EXPECT_EQ(Armed(6, [&] { return target.Append(source); }), 1);
+  EXPECT_TRUE(kqtest::FaultHappened());
+  EXPECT_EQ(Code(target), ERROR_SUCCESS);
+  EXPECT_EQ(Texts(target), Model(1, {"old"}, kSource, kSource.size()));
 }
 
 TEST_F(AllocationSweep, WholeArrayOperationsReportTheFirstStringTheyCannotAdd) {

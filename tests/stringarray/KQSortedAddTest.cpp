@@ -178,32 +178,37 @@ class SortedAdd : public testing::TestWithParam<Read> {};
 
 // Adds with and without a position asked for, the read every 37 adds: positions and reads agree
 // with the model, and the additions did gather in the run (the array is a plain CKQStringArray).
+// One add in three reports nothing (such adds wait unsorted, sorted at the next add that reports
+// its position), then nine in ten (long unsorted stretches, many equal without regard to case).
 TEST_P(SortedAdd, PositionsAndReadsFollowTheModel) {
   const Read& read = GetParam();
-  const std::vector<std::u16string> words = Words(2000, 31);
-  CKQStringArray array(1);
-  Model model;
-  unsigned mostPending = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::u16string& word = words[i];
-    const unsigned expected = ModelAdd(model, word);
-    if (i % 3 == 0) {
-      ASSERT_EQ(array.Add(word, nullptr), 1);
-    } else {
-      unsigned index = 12345;
-      ASSERT_EQ(array.Add(word, &index), 1);
-      ASSERT_EQ(index, expected) << "add " << i;
+  for (const std::size_t silentOf10 : {3u, 9u}) {
+    SCOPED_TRACE(std::to_string(silentOf10) + " of 10 adds report no position");
+    const std::vector<std::u16string> words = Words(2000, 31);
+    CKQStringArray array(1);
+    Model model;
+    unsigned mostPending = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::u16string& word = words[i];
+      const unsigned expected = ModelAdd(model, word);
+      if (i % 10 < silentOf10) {
+        ASSERT_EQ(array.Add(word, nullptr), 1);
+      } else {
+        unsigned index = 12345;
+        ASSERT_EQ(array.Add(word, &index), 1);
+        ASSERT_EQ(index, expected) << "add " << i;
+      }
+      EXPECT_EQ(Code(array), ERROR_SUCCESS);
+      mostPending = std::max(mostPending, KQStringArrayTestSeam::PendingAdds(array));
+      if (i % 37 == 36) {
+        read.check(array, model, words);
+        ASSERT_FALSE(testing::Test::HasFailure()) << read.name << " after add " << i;
+      }
     }
-    EXPECT_EQ(Code(array), ERROR_SUCCESS);
-    mostPending = std::max(mostPending, KQStringArrayTestSeam::PendingAdds(array));
-    if (i % 37 == 36) {
-      read.check(array, model, words);
-      ASSERT_FALSE(testing::Test::HasFailure()) << read.name << " after add " << i;
-    }
+    EXPECT_GT(mostPending, 1u);
+    EXPECT_EQ(ByGetAt(array), model);
+    EXPECT_EQ(KQStringArrayTestSeam::PendingAdds(array), 0u);
   }
-  EXPECT_GT(mostPending, 1u);
-  EXPECT_EQ(ByGetAt(array), model);
-  EXPECT_EQ(KQStringArrayTestSeam::PendingAdds(array), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, SortedAdd, testing::ValuesIn(kReads),

@@ -46,6 +46,7 @@ std::atomic<long> g_seen{0};
 std::atomic<long> g_failAt{0};
 std::atomic<bool> g_happened{false};
 std::atomic<bool> g_lengthError{false}; // the failing allocation throws std::length_error
+std::atomic<bool> g_onward{false};      // every allocation from the chosen one on fails
 // Live blocks of the allocation operator (every thread, armed or not).
 std::atomic<long> g_liveNew{0};
 
@@ -55,7 +56,7 @@ bool ShouldFail() noexcept {
     return false;
   }
   const long seen = g_seen.fetch_add(1) + 1;
-  if (seen == g_failAt.load()) {
+  if (seen == g_failAt.load() || (g_onward.load() && seen > g_failAt.load())) {
     g_happened.store(true);
     return true;
   }
@@ -290,9 +291,15 @@ bool FaultInjectionSupported() {
 void FailNthAllocation(long n, Shortage kind) {
   g_seen.store(0);
   g_failAt.store(n);
+  g_onward.store(false);
   g_lengthError.store(kind == Shortage::kLengthError);
   g_happened.store(false);
   g_armed.store(true);
+}
+
+void FailFromNthAllocation(long n) {
+  FailNthAllocation(n);
+  g_onward.store(true);
 }
 
 long DisarmFaults() {

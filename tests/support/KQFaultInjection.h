@@ -44,6 +44,9 @@ enum class Shortage { kBadAlloc, kLengthError };
 
 // Arms injection: the `n`-th allocation (1-based) from now on fails; later ones succeed again.
 void FailNthAllocation(long n, Shortage kind = Shortage::kBadAlloc);
+// Arms injection: the `n`-th allocation from now on and every later one fail (std::bad_alloc),
+// for code that retries a refused request with a smaller one.
+void FailFromNthAllocation(long n);
 // Disarms injection; returns the number of allocations counted while armed.
 long DisarmFaults();
 // True once the armed failure has happened.
