@@ -1,5 +1,6 @@
 // CKQStringArray::FindString: a key index where searches have repeated, else a binary search in
-// sorted arrays and a key scan in unsorted ones.
+// sorted arrays and a key scan in unsorted ones; an exact search for a very long text compares
+// lengths first.
 //
 // Every overload ends in the const search over a view of the wanted text, which builds no
 // string: the key comes from the view's units and texts are compared as views.  The non-const
@@ -72,6 +73,23 @@ bool Matches(void** slots, unsigned i, std::u16string_view text, bool noCase) no
   const CKQString& element = kq::ItemAt(slots, i)->text;
   return noCase ? kq::CompareNoCase(element, text) == 0
                 : SameUnits(kq::StringAccess::View(element), text);
+}
+
+// An exact search for a text far longer than the array has elements compares lengths first: an
+// element's length costs a few cache misses to read (slot, item, text head), the text's key
+// (lowering and CRC-32 over every unit) about half a nanosecond a unit, and the comparison of a
+// text as long rules out every element of another length at once.  With at least
+// kLengthScanUnits units of text per element the scan is the cheaper way whatever the elements
+// are, and it takes no key.  O(count) plus one comparison per element of the same length.
+constexpr std::size_t kLengthScanUnits = 512;
+
+unsigned FindByLength(void** slots, unsigned count, std::u16string_view text) noexcept {
+  for (unsigned i = 0; i < count; ++i) {
+    if (SameUnits(kq::StringAccess::View(kq::ItemAt(slots, i)->text), text)) {
+      return i;
+    }
+  }
+  return KQ_NO_INDEX;
 }
 
 // The exact search in a sorted array, from `i`, the first element equal to `text` without regard
@@ -214,6 +232,9 @@ unsigned CKQStringArray::FindString(std::u16string_view text, int noCase) const 
   }
   kq::SortedRun::Settle(*this); // a run of sorted additions goes into the slots first
   void** slots = *m_ppStorage;
+  if (noCase == 0 && text.size() / kLengthScanUnits >= count) {
+    return FindByLength(slots, count, text); // the first element with the same units
+  }
   const bool sorted = kq::frame::LoadFlag(m_bSorted) != 0;
   const kq::KeyIndex* index = kq::KeyBlock::Index(m_pKeyIndex);
   if (index != nullptr && index->Covered() == count) {

@@ -57,6 +57,48 @@ TEST(KQStringSearch, SortedArrayFindsTheExactCaseOrTheFirstWithout) {
   EXPECT_EQ(Code(empty), ERROR_NOT_FOUND);
 }
 
+// Texts thousands of units long in arrays of a few elements, where an exact search compares
+// lengths before anything else: the first element with the same units is found, in sorted and
+// unsorted arrays, and neither a case variant nor a text of the same length that differs in its
+// last unit, nor a prefix, matches.
+TEST(KQStringSearch, LongTextsInShortArraysFindTheFirstExactElement) {
+  const std::u16string base(6000, u'q');
+  const std::u16string lastDiffers = base.substr(0, base.size() - 1) + u'r';
+  std::u16string variant = base;
+  variant[2999] = u'Q';
+  for (const int sorted : {0, 1}) {
+    SCOPED_TRACE(sorted != 0 ? "sorted" : "unsorted");
+    CKQStringArray array(sorted);
+    for (const std::u16string& text : {lastDiffers, variant, base, base}) {
+      ASSERT_EQ(array.Add(text, nullptr), 1);
+    }
+    const auto at = [&](const std::u16string& text) {
+      for (unsigned i = 0; i < array.GetSize(); ++i) {
+        if (Units(array.GetAt(i)) == text) {
+          return i;
+        }
+      }
+      return KQ_NO_INDEX;
+    };
+    const std::u16string prefix = base.substr(0, base.size() - 1);
+    const std::u16string absent = base.substr(0, 10) + u'x' + base.substr(11);
+    const struct {
+      const std::u16string* text;
+      unsigned expected;
+    } cases[] = {{&base, at(base)},
+                 {&variant, at(variant)},
+                 {&lastDiffers, at(lastDiffers)},
+                 {&prefix, KQ_NO_INDEX},
+                 {&absent, KQ_NO_INDEX}};
+    for (const auto& c : cases) {
+      EXPECT_EQ(array.FindString(*c.text, 0), c.expected) << c.text->size();
+    }
+    EXPECT_EQ(array.FindString(variant, 1), array.FindString(base, 1)) << "case-insensitive";
+    EXPECT_EQ(array.FindString(absent, 0), KQ_NO_INDEX);
+    EXPECT_EQ(Code(array), ERROR_NOT_FOUND);
+  }
+}
+
 TEST(KQStringSearch, NonAsciiAndSupplementaryCaseVariantsMatch) {
   CKQStringArray array;
   Fill(array, {"ΣΟΦΊΑ", "Straße", "\xF0\x90\x90\x80x"}); // U+10400 followed by x
