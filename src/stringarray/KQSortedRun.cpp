@@ -249,20 +249,27 @@ void SortedRun::SettleLocked(const CKQStringArray& array) noexcept {
 }
 
 SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsigned* index) {
+  if (!ReadyRun(array, text, index != nullptr)) {
+    return Result::kNotTaken;
+  }
+  return index == nullptr ? JoinUnsorted(array, text) : JoinInOrder(array, text, *index);
+}
+
+bool SortedRun::ReadyRun(CKQStringArray& array, const CKQString& text, bool positionAsked) {
   if (array.m_bSorted == 0 || !MayHoldRun(array)) {
     SettleHeld(array); // none there, unless the flag changed since: then no run stays behind
-    return Result::kNotTaken;
+    return false;
   }
   std::uint32_t* const keys = array.m_pKeys;
   const unsigned capacity = array.m_nCapacity;
   const unsigned count = LoadCount(array.m_nCount);
-  unsigned pending = KeyBlock::Pending(keys);
-  unsigned merged = count - pending;
   if (keys == nullptr || count >= frame::kMaxSlots) {
     SettleHeld(array);
-    return Result::kNotTaken;
+    return false;
   }
-  const unsigned limit = index != nullptr ? RunLimit(merged) : UnsortedRunLimit(merged);
+  unsigned pending = KeyBlock::Pending(keys);
+  unsigned merged = count - pending;
+  const unsigned limit = positionAsked ? RunLimit(merged) : UnsortedRunLimit(merged);
   if (pending != 0 && (pending >= limit || std::size_t{merged} + 2 * (std::size_t{pending} + 1) >
                                                std::size_t{capacity})) {
     SettleHeld(array);
@@ -270,31 +277,41 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
     merged = count;
   }
   if (std::size_t{merged} + 2 > std::size_t{capacity}) {
-    return Result::kNotTaken; // no room for a run: the direct Add grows the slots
+    return false; // no room for a run: the direct Add grows the slots
   }
+  // After every element while no run waits: the direct Add appends it in O(1).
+  return pending != 0 || (merged != 0 && CompareNoCase(ItemAt(*array.m_ppStorage, merged - 1)->text,
+                                                       StringAccess::View(text)) >= 0);
+}
+
+SortedRun::Result SortedRun::JoinUnsorted(CKQStringArray& array, CKQString& text) {
+  // Nobody asks where it goes: it joins the unsorted front of the run, which SortRun puts in
+  // order when a position is next asked for or the run is merged.
+  std::uint32_t* const keys = array.m_pKeys;
+  const unsigned pending = KeyBlock::Pending(keys);
+  const unsigned front = array.m_nCapacity - pending - 1;
+  StringItem* item = nullptr;
+  try {
+    item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
+  } catch (const std::bad_alloc&) {
+    return Result::kOutOfMemory;
+  }
+  (*array.m_ppStorage)[front] = item;
+  keys[front] = kUnknown;
+  KeyBlock::SetUnsorted(keys, KeyBlock::Unsorted(keys) + 1);
+  KeyBlock::SetPending(keys, pending + 1);
+  platform::AtomicIncrement(array.m_nCount);
+  return Result::kAdded;
+}
+
+SortedRun::Result SortedRun::JoinInOrder(CKQStringArray& array, CKQString& text, unsigned& index) {
+  std::uint32_t* const keys = array.m_pKeys;
+  const unsigned pending = KeyBlock::Pending(keys);
+  const unsigned merged = LoadCount(array.m_nCount) - pending;
   void** const slots = *array.m_ppStorage;
+  void** const run = slots + (array.m_nCapacity - pending);
+  std::uint32_t* const at = keys + (array.m_nCapacity - pending);
   const std::u16string_view units = StringAccess::View(text);
-  if (pending == 0 && (merged == 0 || CompareNoCase(ItemAt(slots, merged - 1)->text, units) < 0)) {
-    return Result::kNotTaken; // after every element: the direct Add appends it in O(1)
-  }
-  void** const run = slots + (capacity - pending);
-  std::uint32_t* const at = keys + (capacity - pending);
-  if (index == nullptr) {
-    // Nobody asks where it goes: it joins the unsorted front of the run, which SortRun puts in
-    // order when a position is next asked for or the run is merged.
-    StringItem* item = nullptr;
-    try {
-      item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
-    } catch (const std::bad_alloc&) {
-      return Result::kOutOfMemory;
-    }
-    *(run - 1) = item;
-    *(at - 1) = kUnknown;
-    KeyBlock::SetUnsorted(keys, KeyBlock::Unsorted(keys) + 1);
-    KeyBlock::SetPending(keys, pending + 1);
-    platform::AtomicIncrement(array.m_nCount);
-    return Result::kAdded;
-  }
   SortRun(keys, run, at, pending);
   // The run's strings that sort before this one (its equals stay after it: the string added last
   // goes first).  The run is short and was written lately: a binary search over its texts.
@@ -327,7 +344,7 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
   (run - 1)[before] = item;
   (at - 1)[before] = position;
   KeyBlock::SetPending(keys, pending + 1);
-  *index = position + before;
+  index = position + before;
   platform::AtomicIncrement(array.m_nCount);
   return Result::kAdded;
 }

@@ -23,10 +23,11 @@
 // came, the latest first, then the rest in order; beside each, in the same place of the key block,
 // the position in the slots its string goes to (the first slot that does not sort before it,
 // found when it was added with its position asked for, else unknown until the merge: the slots do
-// not change while a run waits).  The key block's `pending` word holds the run's length.  An Add keeps m + 2 x pending <= capacity, so the merge, which moves slot blocks up from
-// the back, never writes over the run it is reading: it allocates nothing and cannot fail.  The
-// merge lowers the known keys to the first position it changed and drops the key index, as an Add
-// into the middle did.
+// not change while a run waits).  The key block's `pending` word holds the run's length.  An Add
+// keeps m + 2 x pending <= capacity, so the merge, which moves slot blocks up from the back, never
+// writes over the run it is reading: it allocates nothing and cannot fail.  The merge lowers the
+// known keys to the first position it changed and drops the key index, as an Add into the middle
+// did.
 //
 // Which arrays.  Derived classes read and rearrange the slots themselves (see the class's
 // protected section), so only arrays whose dynamic type is CKQStringArray itself, or the C
@@ -91,6 +92,15 @@ struct SortedRun {
 
 private:
   static void SettleLocked(const CKQStringArray& array) noexcept;
+  // TryAdd's steps, with the lock held.  ReadyRun merges a run that is full or has no room left
+  // and says whether a run may take the string (false: the direct Add does).  The two Join
+  // functions put the string's new item in front of the run of `pending` strings, which starts
+  // at slot `capacity - pending` (items) and key position `capacity - pending` (their slot
+  // positions): JoinUnsorted as the run's unsorted front, JoinInOrder at its place, with its
+  // position in the whole array written through `index`.
+  static bool ReadyRun(CKQStringArray& array, const CKQString& text, bool positionAsked);
+  static Result JoinUnsorted(CKQStringArray& array, CKQString& text);
+  static Result JoinInOrder(CKQStringArray& array, CKQString& text, unsigned& index);
 };
 
 } // namespace kq
