@@ -284,16 +284,22 @@ bool SortedRun::ReadyRun(CKQStringArray& array, const CKQString& text, bool posi
                                                        StringAccess::View(text)) >= 0);
 }
 
+StringItem* SortedRun::NewItem(CKQStringArray& array, CKQString& text) noexcept {
+  try {
+    return ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
+  } catch (const std::bad_alloc&) {
+    return nullptr; // `text` untouched: the slab moves it in only once the item is made
+  }
+}
+
 SortedRun::Result SortedRun::JoinUnsorted(CKQStringArray& array, CKQString& text) {
   // Nobody asks where it goes: it joins the unsorted front of the run, which SortRun puts in
   // order when a position is next asked for or the run is merged.
   std::uint32_t* const keys = array.m_pKeys;
   const unsigned pending = KeyBlock::Pending(keys);
   const unsigned front = array.m_nCapacity - pending - 1;
-  StringItem* item = nullptr;
-  try {
-    item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
-  } catch (const std::bad_alloc&) {
+  StringItem* const item = NewItem(array, text);
+  if (item == nullptr) {
     return Result::kOutOfMemory;
   }
   (*array.m_ppStorage)[front] = item;
@@ -332,10 +338,8 @@ SortedRun::Result SortedRun::JoinInOrder(CKQStringArray& array, CKQString& text,
   const unsigned from = before > 0 && at[before - 1] != kUnknown ? at[before - 1] : 0;
   const unsigned to = before < pending && at[before] != kUnknown ? at[before] : merged;
   const std::uint32_t position = from + LowerBoundNoCase(slots + from, to - from, units);
-  StringItem* item = nullptr;
-  try {
-    item = ItemSlab(array.m_pItemChunks, array.m_pFreeItems).New(std::move(text));
-  } catch (const std::bad_alloc&) {
+  StringItem* const item = NewItem(array, text);
+  if (item == nullptr) {
     return Result::kOutOfMemory; // the run and the slots as they were (a merge shows nowhere)
   }
   // The run grows downwards by one: its first `before` strings move down, the new one follows.

@@ -49,6 +49,8 @@
 
 namespace kq {
 
+struct StringItem;
+
 namespace capi {
 // The type of the C interface's handle array (KQStringArrayC.cpp).
 const std::type_info& HandleArrayType() noexcept;
@@ -97,8 +99,10 @@ private:
   // functions put the string's new item in front of the run of `pending` strings, which starts
   // at slot `capacity - pending` (items) and key position `capacity - pending` (their slot
   // positions): JoinUnsorted as the run's unsorted front, JoinInOrder at its place, with its
-  // position in the whole array written through `index`.
+  // position in the whole array stored in `index`.  NewItem makes the string's item from the
+  // array's slab, or gives null when memory runs short.
   static bool ReadyRun(CKQStringArray& array, const CKQString& text, bool positionAsked);
+  static StringItem* NewItem(CKQStringArray& array, CKQString& text) noexcept;
   static Result JoinUnsorted(CKQStringArray& array, CKQString& text);
   static Result JoinInOrder(CKQStringArray& array, CKQString& text, unsigned& index);
 };
