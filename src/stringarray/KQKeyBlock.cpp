@@ -6,25 +6,35 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
+#include <utility>
 
 #include "KQKeyIndex.h"
+#include "KQSlotFences.h"
 #include "KQStringItem.h"
 #include "KQStringKey.h"
 
 namespace kq {
 namespace {
 
-// The block is one C-runtime allocation: `pending`, `unsorted`, `work`, `known` (four words, so
-// the keys start 16 bytes in, where the allocation is aligned), then the keys.
-constexpr std::size_t kHeaderWords = 4;
+// The block is one C-runtime allocation: the fences pointer, padding to 16 bytes, then
+// `pending`, `unsorted`, `work`, `known` (so the keys start 32 bytes in, aligned as the
+// allocation is), then the keys.
+constexpr std::size_t kHeaderWords = 8;
 constexpr std::ptrdiff_t kPendingAt = -4;
 constexpr std::ptrdiff_t kUnsortedAt = -3;
 constexpr std::ptrdiff_t kWorkAt = -2;
 constexpr std::ptrdiff_t kKnownAt = -1;
+static_assert(sizeof(void*) <= 4 * sizeof(std::uint32_t), "the fences pointer fits");
 
 std::uint32_t* BaseOf(std::uint32_t* keys) noexcept {
   return keys == nullptr ? nullptr : keys - kHeaderWords;
+}
+
+// The fences pointer at the start of the block: writers only, under the lock.
+SlotFences*& FencesOf(std::uint32_t* keys) noexcept {
+  return *reinterpret_cast<SlotFences**>(BaseOf(keys)); // NOLINT(*-reinterpret-cast)
 }
 
 std::atomic_ref<std::uint32_t> WordOf(std::uint32_t* keys, std::ptrdiff_t at) noexcept {
@@ -41,6 +51,7 @@ std::atomic_ref<void*> IndexRef(void*& index) noexcept { return std::atomic_ref<
 
 bool KeyBlock::Resize(unsigned count) noexcept {
   if (count == 0) {
+    DropFences();
     std::free(BaseOf(m_keys)); // NOLINT(cppcoreguidelines-no-malloc)
     m_keys = nullptr;
     return true;
@@ -57,6 +68,7 @@ bool KeyBlock::Resize(unsigned count) noexcept {
   }
   m_keys = static_cast<std::uint32_t*>(resized) + kHeaderWords;
   if (fresh) {
+    new (BaseOf(m_keys)) SlotFences*(nullptr);
     WordOf(m_keys, kPendingAt).store(0, std::memory_order_relaxed);
     WordOf(m_keys, kUnsortedAt).store(0, std::memory_order_relaxed);
     WordOf(m_keys, kWorkAt).store(0, std::memory_order_relaxed);
@@ -72,6 +84,24 @@ void KeyBlock::DropIndex() noexcept {
   }
 }
 
+void KeyBlock::DropFences() noexcept {
+  if (m_keys != nullptr) {
+    SlotFences::Free(std::exchange(FencesOf(m_keys), nullptr));
+  }
+}
+
+SlotFences* KeyBlock::Fences(std::uint32_t* keys) noexcept {
+  return keys == nullptr ? nullptr : FencesOf(keys);
+}
+
+void KeyBlock::SetFences(SlotFences* fences) noexcept {
+  SlotFences::Free(std::exchange(FencesOf(m_keys), fences));
+}
+
+SlotFences* KeyBlock::TakeFences() noexcept {
+  return m_keys == nullptr ? nullptr : std::exchange(FencesOf(m_keys), nullptr);
+}
+
 void KeyBlock::Release() noexcept {
   DropIndex();
   Resize(0);
@@ -79,6 +109,7 @@ void KeyBlock::Release() noexcept {
 
 void KeyBlock::Forget() noexcept {
   DropIndex();
+  DropFences();
   if (m_keys != nullptr) {
     WordOf(m_keys, kWorkAt).store(0, std::memory_order_relaxed);
     WordOf(m_keys, kKnownAt).store(0, std::memory_order_relaxed);
@@ -113,6 +144,7 @@ void KeyBlock::Appended(void** slots, unsigned position, bool sorted) noexcept {
 
 void KeyBlock::Changed(unsigned position) noexcept {
   DropIndex();
+  DropFences();
   if (m_keys != nullptr) {
     WordOf(m_keys, kWorkAt).store(0, std::memory_order_relaxed);
     if (WordOf(m_keys, kKnownAt).load(std::memory_order_relaxed) > position) {
@@ -123,6 +155,7 @@ void KeyBlock::Changed(unsigned position) noexcept {
 
 void KeyBlock::Replaced(void** slots, unsigned position) noexcept {
   DropIndex();
+  DropFences();
   WordOf(m_keys, kWorkAt).store(0, std::memory_order_relaxed);
   if (position < WordOf(m_keys, kKnownAt).load(std::memory_order_relaxed)) {
     const std::u16string_view text = StringAccess::View(ItemAt(slots, position)->text);
@@ -132,6 +165,9 @@ void KeyBlock::Replaced(void** slots, unsigned position) noexcept {
 
 void KeyBlock::Erased(unsigned position) noexcept {
   DropIndex();
+  if (SlotFences* fences = FencesOf(m_keys)) {
+    fences->Erase(position);
+  }
   WordOf(m_keys, kWorkAt).store(0, std::memory_order_relaxed);
   const unsigned known = WordOf(m_keys, kKnownAt).load(std::memory_order_relaxed);
   if (position < known) {

@@ -18,9 +18,10 @@
 // FindString builds the index once that work reaches a multiple of the count (the rule in
 // KQStringArraySearch.cpp).
 //
-// Layout: four words in front of the keys, inside the block: `pending`, `unsorted`, `work`,
-// then `known`.  The array's pointer is to the first key, so scans index keys directly, and the
-// words move with the block; a new block starts with all at 0.
+// Layout: in front of the keys, inside the block, the fences pointer (KQSlotFences.h: null until
+// a sorted Add that reports its position builds them), then four words: `pending`, `unsorted`,
+// `work`, then `known`.  The array's pointer is to the first key, so scans index keys directly, and
+// the words move with the block; a new block starts with all at 0.
 //
 // `pending` is the length of a sorted array's run of strings added but not yet merged into the
 // slots (KQSortedRun.h); while it is not 0, the last `pending` keys' room of the block holds the
@@ -44,6 +45,7 @@
 namespace kq {
 
 class KeyIndex;
+class SlotFences;
 
 class KeyBlock {
 public:
@@ -98,8 +100,18 @@ public:
   static std::uint32_t AddWork(std::uint32_t* keys, std::uint32_t units) noexcept;
   static bool Publish(std::uint32_t* keys, void*& index, unsigned count) noexcept;
 
+  // The fences of a sorted array's slots (null without a block or fences), for writers under the
+  // lock.  The block keeps them in step with the slots: Erased closes them up; Changed, Replaced,
+  // Forget and Release drop them (a merge of the run takes them out first, shifts them and puts
+  // them back).  SetFences replaces them (freeing the old); TakeFences hands them over, leaving
+  // none.
+  static SlotFences* Fences(std::uint32_t* keys) noexcept;
+  void SetFences(SlotFences* fences) noexcept;
+  SlotFences* TakeFences() noexcept;
+
 private:
   void DropIndex() noexcept;
+  void DropFences() noexcept;
 
   std::uint32_t*& m_keys;
   void*& m_index;

@@ -11,19 +11,16 @@
 
 #include "KQItemSlab.h"
 #include "KQPlatform.h"
+#include "KQSlotFences.h"
+#include "KQSortPrefix.h"
 #include "KQStorageFrame.h"
 #include "KQStringItem.h"
+#include "KQTuning.h"
 
 namespace kq {
 namespace {
 
 using frame::LoadCount;
-
-// Arrays no derived class reads: CKQStringArray itself and the C interface's handle array.
-bool MayHoldRun(const CKQStringArray& array) noexcept {
-  const std::type_info& type = typeid(array);
-  return type == typeid(CKQStringArray) || type == capi::HandleArrayType();
-}
 
 // The most strings a run holds before it is merged, for `merged` strings in the slots.  An Add
 // that reports its position keeps the run in order, moving half the run on average: about
@@ -238,8 +235,15 @@ void SortedRun::SettleHeld(const CKQStringArray& array) noexcept {
   }
   // The keys before `first` stand; the rest are taken afresh.  The array may be const for its
   // caller: the key block and index pointer are its internal state, which readers may settle.
+  // The fences stay: they follow their strings up.
   auto& self = const_cast<CKQStringArray&>(array); // NOLINT(cppcoreguidelines-pro-type-const-cast)
-  KeyBlock(self.m_pKeys, self.m_pKeyIndex).Changed(first);
+  KeyBlock block(self.m_pKeys, self.m_pKeyIndex);
+  SlotFences* const fences = block.TakeFences();
+  block.Changed(first);
+  if (fences != nullptr) {
+    fences->Shift(at, pending);
+    block.SetFences(fences);
+  }
   KeyBlock::SetPending(keys, 0);
 }
 
@@ -253,6 +257,11 @@ SortedRun::Result SortedRun::TryAdd(CKQStringArray& array, CKQString& text, unsi
     return Result::kNotTaken;
   }
   return index == nullptr ? JoinUnsorted(array, text) : JoinInOrder(array, text, *index);
+}
+
+bool SortedRun::MayHoldRun(const CKQStringArray& array) noexcept {
+  const std::type_info& type = typeid(array);
+  return type == typeid(CKQStringArray) || type == capi::HandleArrayType();
 }
 
 bool SortedRun::ReadyRun(CKQStringArray& array, const CKQString& text, bool positionAsked) {
@@ -282,6 +291,31 @@ bool SortedRun::ReadyRun(CKQStringArray& array, const CKQString& text, bool posi
   // After every element while no run waits: the direct Add appends it in O(1).
   return pending != 0 || (merged != 0 && CompareNoCase(ItemAt(*array.m_ppStorage, merged - 1)->text,
                                                        StringAccess::View(text)) >= 0);
+}
+
+bool SortedRun::Fenced(const SlotFences& fences, std::u16string_view text, void** slots,
+                       unsigned& low, unsigned& high) noexcept {
+  fences.Narrow(SortPrefix(text), low, high);
+  if (high - low > 4 * SlotFences::kSpacing) {
+    return false; // many strings share the text's prefix: the binary search fetches as it goes
+  }
+  for (unsigned i = low; i < high; ++i) {
+    Prefetch(slots[i]);
+  }
+  return true;
+}
+
+const SlotFences* SortedRun::ReadyFences(CKQStringArray& array, unsigned merged) noexcept {
+  if (merged < tuning::kFencesFrom) {
+    return nullptr;
+  }
+  KeyBlock block(array.m_pKeys, array.m_pKeyIndex);
+  const SlotFences* fences = KeyBlock::Fences(array.m_pKeys);
+  if (fences == nullptr || fences->Sparse(merged)) {
+    block.SetFences(SlotFences::Build(*array.m_ppStorage, merged)); // null when memory runs short
+    fences = KeyBlock::Fences(array.m_pKeys);
+  }
+  return fences;
 }
 
 StringItem* SortedRun::NewItem(CKQStringArray& array, CKQString& text) noexcept {
@@ -318,26 +352,40 @@ SortedRun::Result SortedRun::JoinInOrder(CKQStringArray& array, CKQString& text,
   void** const run = slots + (array.m_nCapacity - pending);
   std::uint32_t* const at = keys + (array.m_nCapacity - pending);
   const std::u16string_view units = StringAccess::View(text);
+  // Where it goes in the slots lies between two fences, in a large array: the items of that
+  // stretch are fetched now, their texts once the run is searched, and the slots are searched
+  // last, so that the loads from memory overlap the work in between.
+  unsigned low = 0;
+  unsigned high = merged;
+  const SlotFences* const fences = ReadyFences(array, merged);
+  const bool fetch = fences != nullptr && Fenced(*fences, units, slots, low, high);
   SortRun(keys, run, at, pending);
   // The run's strings that sort before this one (its equals stay after it: the string added last
   // goes first).  The run is short and was written lately: a binary search over its texts.
-  unsigned low = 0;
-  unsigned high = pending;
-  while (low < high) {
-    const unsigned middle = low + (high - low) / 2;
+  unsigned before = 0;
+  for (unsigned end = pending; before < end;) {
+    const unsigned middle = before + (end - before) / 2;
     if (CompareNoCase(ItemAt(run, middle)->text, units) < 0) {
-      low = middle + 1;
+      before = middle + 1;
     } else {
-      high = middle;
+      end = middle;
     }
   }
-  const unsigned before = low;
-  // Where it goes in the slots (the merge finds those of the strings added without a position
-  // together).  It lies between the positions of its neighbours in the run, where those are
-  // known: a run string before it goes to no later slot, one after it to no earlier one.
-  const unsigned from = before > 0 && at[before - 1] != kUnknown ? at[before - 1] : 0;
-  const unsigned to = before < pending && at[before] != kUnknown ? at[before] : merged;
-  const std::uint32_t position = from + LowerBoundNoCase(slots + from, to - from, units);
+  if (fetch) {
+    for (unsigned i = low; i < high; ++i) {
+      Prefetch(ItemAt(slots, i)->text.Data());
+    }
+  }
+  // It also lies between the slot positions of its neighbours in the run, where those are known
+  // (the merge finds those of strings added without a position together): a run string before it
+  // goes to no later slot, one after it to no earlier one.
+  if (before > 0 && at[before - 1] != kUnknown) {
+    low = std::max<unsigned>(low, at[before - 1]);
+  }
+  if (before < pending && at[before] != kUnknown) {
+    high = std::min<unsigned>(high, at[before]);
+  }
+  low = std::min(low, high); // only an array out of order could cross them
   StringItem* const item = NewItem(array, text);
   if (item == nullptr) {
     return Result::kOutOfMemory; // the run and the slots as they were (a merge shows nowhere)
@@ -345,6 +393,7 @@ SortedRun::Result SortedRun::JoinInOrder(CKQStringArray& array, CKQString& text,
   // The run grows downwards by one: its first `before` strings move down, the new one follows.
   std::memmove(run - 1, run, std::size_t{before} * sizeof(void*));
   std::memmove(at - 1, at, std::size_t{before} * sizeof(std::uint32_t));
+  const std::uint32_t position = low + LowerBoundNoCase(slots + low, high - low, units);
   (run - 1)[before] = item;
   (at - 1)[before] = position;
   KeyBlock::SetPending(keys, pending + 1);

@@ -42,6 +42,7 @@
 #ifndef KQ_SORTED_RUN_H
 #define KQ_SORTED_RUN_H
 
+#include <string_view>
 #include <typeinfo>
 
 #include "KQKeyBlock.h"
@@ -50,6 +51,7 @@
 namespace kq {
 
 struct StringItem;
+class SlotFences;
 
 namespace capi {
 // The type of the C interface's handle array (KQStringArrayC.cpp).
@@ -78,6 +80,10 @@ struct SortedRun {
   }
   static void SettleHeld(const CKQStringArray& array) noexcept;
 
+  // Whether the array may keep a run (and the fences its Adds search): no derived class reads
+  // it, as it is CKQStringArray itself or the C interface's handle array.
+  static bool MayHoldRun(const CKQStringArray& array) noexcept;
+
   // The strings waiting in the run (for tests).
   static unsigned Pending(const CKQStringArray& array) noexcept {
     return KeyBlock::Pending(array.m_pKeys);
@@ -103,6 +109,14 @@ private:
   // array's slab, or gives null when memory runs short.
   static bool ReadyRun(CKQStringArray& array, const CKQString& text, bool positionAsked);
   static StringItem* NewItem(CKQStringArray& array, CKQString& text) noexcept;
+  // The fences of the `merged` slots of a large array, built (or built afresh, once the slots
+  // have doubled) when missing; null for a small array or when memory runs short.
+  static const SlotFences* ReadyFences(CKQStringArray& array, unsigned merged) noexcept;
+  // Narrows [low, high) to the stretch between two fences that holds `text`'s slot position and,
+  // when that stretch is short, starts fetching its items: true then (the caller fetches their
+  // texts next).
+  static bool Fenced(const SlotFences& fences, std::u16string_view text, void** slots,
+                     unsigned& low, unsigned& high) noexcept;
   static Result JoinUnsorted(CKQStringArray& array, CKQString& text);
   static Result JoinInOrder(CKQStringArray& array, CKQString& text, unsigned& index);
 };

@@ -20,10 +20,13 @@
 #include "KQKeyBlock.h"
 #include "KQPlatform.h"
 #include "KQResultCodes.h"
+#include "KQSlotFences.h"
+#include "KQSortPrefix.h"
 #include "KQSortedRun.h"
 #include "KQStorageFrame.h"
 #include "KQStringArray.h"
 #include "KQStringItem.h"
+#include "KQTuning.h"
 
 using kq::Allocated;
 using kq::ItemAt;
@@ -33,32 +36,6 @@ using kq::frame::LoadFlag;
 using kq::frame::StoreCount;
 
 namespace {
-
-// An order-preserving summary of the start of a text's lowered form, one byte per unit for its
-// first eight units, first unit in the top byte: 0 after the text's end, the lowered unit + 1
-// where it is below 0x7F, else 0x80, after which every byte is 0.  For two texts whose summaries
-// differ, the summaries order them as CompareNoCase does: up to the first byte that differs the
-// lowered units are equal (or both were summarised as 0x80 and the rest as 0, which makes the
-// whole summaries equal), and there a prefix sorts first (0), two lowered units below 0x7F keep
-// their order, and a unit below 0x7F sorts before any unit of 0x7F or more, surrogate halves
-// included.  Equal summaries decide nothing: the texts are compared in full.  A surrogate half
-// lowers to itself as a single unit (0x80 here), and any pair lowers to two surrogate halves,
-// so taking each unit on its own is safe.  O(8).
-constexpr std::uint64_t kMarkedBytes = 0x8080808080808080ull;
-
-std::uint64_t SortPrefix(std::u16string_view text) noexcept {
-  std::uint64_t prefix = 0;
-  const std::size_t units = std::min<std::size_t>(text.size(), 8);
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t lower = kq::casemap::LowerBmpUnit(text[i]);
-    const int shift = 56 - 8 * static_cast<int>(i);
-    if (lower >= 0x7F) {
-      return prefix | (std::uint64_t{0x80} << shift);
-    }
-    prefix |= std::uint64_t{lower + 1u} << shift;
-  }
-  return prefix;
-}
 
 // How many elements ahead of the one it copies MergeFrom fetches a source's items.
 constexpr unsigned kReadAhead = 16;
@@ -86,7 +63,7 @@ bool Before(const Incoming& a, const Incoming& b, bool keepOrder) noexcept {
   if (a.prefix != b.prefix) {
     return a.prefix < b.prefix;
   }
-  const std::size_t skip = (a.prefix & kMarkedBytes) == 0 && (a.prefix & 0xFF) != 0 ? 8 : 0;
+  const std::size_t skip = (a.prefix & kq::kSortPrefixMarks) == 0 && (a.prefix & 0xFF) != 0 ? 8 : 0;
   const int order =
       kq::casemap::CompareNoCase(a.units + skip, a.length - skip, b.units + skip, b.length - skip);
   if (order != 0) {
@@ -278,7 +255,7 @@ bool ReadRuns(unsigned count, unsigned runLength, bool keepOrder, std::vector<Ru
       break; // the source shrank: its current end
     }
     const std::u16string_view units = run.texts.back().View();
-    run.records.push_back({SortPrefix(units), units.data(),
+    run.records.push_back({kq::SortPrefix(units), units.data(),
                            static_cast<std::uint32_t>(units.size()),
                            i}); // within the reserved room: cannot throw
     if (--roomInRun == 0) {
@@ -314,7 +291,8 @@ std::size_t KeepLeading(std::vector<Run>& runs, unsigned fit) {
 // behind its equals), so every slot is written after it was read and nothing is moved twice.
 // Returns how many leading slots kept their elements.  O(n + total log runs).
 unsigned MergeFromBack(void** slots, unsigned n, std::size_t total, std::vector<Run>& runs,
-                       std::vector<std::uint64_t>& tree, bool keepOrder, kq::ItemSlab& items) {
+                       std::vector<std::uint64_t>& tree, bool keepOrder, kq::ItemSlab& items,
+                       kq::SlotFences* fences) {
   RunTree order(runs, tree, keepOrder);
   unsigned i = n;
   auto j = static_cast<unsigned>(total);
@@ -330,6 +308,9 @@ unsigned MergeFromBack(void** slots, unsigned n, std::size_t total, std::vector<
       --j;
       Run& run = order.TopRun();
       slots[w] = items.New(std::move(run.texts[incoming.arrival - run.first])); // reserved
+      if (fences != nullptr && w % kq::SlotFences::kSpacing == 0) {
+        fences->SetPrefix(w / kq::SlotFences::kSpacing, incoming.prefix);
+      }
       order.TakeTop();
     }
   }
@@ -404,9 +385,21 @@ bool CKQStringArray::MergeFrom(const CKQStringArray& source) {
       total = KeepLeading(runs, m_nCapacity - n);
     }
     if (total > 0) { // then there are slots: after a failed start none might have been reserved
-      const unsigned kept = MergeFromBack(*m_ppStorage, n, total, runs, tree, keepOrder, items);
+      // A load into an empty array writes every slot from the incoming strings, whose prefixes
+      // are at hand: it leaves the fences that Adds reporting their positions search.
+      const auto placed = static_cast<unsigned>(total);
+      kq::SlotFences* fences =
+          n == 0 && placed >= kq::tuning::kFencesFrom && kq::SortedRun::MayHoldRun(*this)
+              ? kq::SlotFences::Make(placed)
+              : nullptr;
+      const unsigned kept =
+          MergeFromBack(*m_ppStorage, n, total, runs, tree, keepOrder, items, fences);
       // Slots below `kept` kept their elements, and their keys stand; the rest are taken afresh.
-      kq::KeyBlock(m_pKeys, m_pKeyIndex).Changed(kept);
+      kq::KeyBlock block(m_pKeys, m_pKeyIndex);
+      block.Changed(kept);
+      if (fences != nullptr) {
+        block.SetFences(fences);
+      }
       StoreCount(m_nCount, n + static_cast<unsigned>(total)); // the count changes last
     }
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <random>
 #include <string>
@@ -20,6 +21,7 @@
 #include "KQStringArrayC.h"
 #include "KQTestAccess.h"
 #include "KQTestSupport.h"
+#include "KQTuning.h"
 
 using namespace kqtest;
 
@@ -379,6 +381,119 @@ TEST(SortedAddThreads, ReadersSeeTheMergedArray) {
     for (const Model& view : seen) {
       EXPECT_EQ(view, model);
     }
+  }
+}
+
+// Words for a large array: lengths 0 to 11 over both cases of twelve letters and one letter
+// beyond ASCII, and one word in eight behind a long shared start, so that many strings agree in
+// their first eight lowered units and the array has stretches of any length between strings that
+// do not.
+std::vector<std::u16string> VariedWords(std::size_t count, std::uint32_t seed) {
+  static const char16_t kLetters[] = u"abcdefghijklABCDEFGHIJKL\u00e9\u00c9";
+  std::mt19937 rng(seed);
+  std::vector<std::u16string> words;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::u16string word(rng() % 12, u'a');
+    for (char16_t& unit : word) {
+      unit = kLetters[rng() % 26];
+    }
+    if (rng() % 8 == 0) {
+      word = (rng() % 2 == 0 ? u"SharedStart" : u"sharedstart") + word;
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
+// A model of a large sorted array: the strings in order, as pointers into a pool, so that an
+// insertion moves pointers and a comparison builds no string.
+class LargeModel {
+public:
+  const CKQString& Pool(const std::u16string& text) { return m_pool.emplace_back(U16(text)); }
+  unsigned Add(const CKQString& text) {
+    const auto at = std::lower_bound(
+        m_order.begin(), m_order.end(), &text,
+        [](const CKQString* a, const CKQString* b) { return a->CompareNoCase(*b) < 0; });
+    const auto position = static_cast<unsigned>(at - m_order.begin());
+    m_order.insert(at, &text);
+    return position;
+  }
+  void Erase(unsigned position) { m_order.erase(m_order.begin() + position); }
+  std::size_t Size() const { return m_order.size(); }
+  const CKQString& At(std::size_t i) const { return *m_order[i]; }
+  // Takes the array's own order (after an operation whose placing of equal strings is its own
+  // rule), checking that it is one.
+  void Take(const CKQStringArray& array) {
+    m_order.clear();
+    for (const CKQString& text : array) {
+      m_order.push_back(&m_pool.emplace_back(text));
+    }
+    EXPECT_TRUE(
+        std::is_sorted(m_order.begin(), m_order.end(), [](const CKQString* a, const CKQString* b) {
+          return a->CompareNoCase(*b) < 0;
+        }));
+  }
+  // Whether the array holds exactly the model's strings, in its order.
+  bool Matches(const CKQStringArray& array) const {
+    return array.GetSize() == m_order.size() &&
+           std::equal(array.begin(), array.end(), m_order.begin(),
+                      [](const CKQString& a, const CKQString* b) { return a.View() == b->View(); });
+  }
+
+private:
+  std::deque<CKQString> m_pool;
+  std::vector<const CKQString*> m_order;
+};
+
+// A sorted array loaded in bulk past the size where Adds that report their position search the
+// slots' sampled starts first, then given thousands of such Adds, with a change of every kind the
+// samples must follow (a merge of the run, a removal, an Append that rewrites slots, the slots
+// doubling) every few hundred: every position reported, and the array at the end, agree with the
+// model.
+TEST(SortedAddLarge, PositionsFollowTheModelThroughEveryChange) {
+  const unsigned loaded = kq::tuning::kFencesFrom;
+  const std::vector<std::u16string> words = VariedWords(loaded + 17000, 41);
+  CKQStringArray array(1);
+  ASSERT_EQ(array.AddRange(words.begin(), words.begin() + loaded), 1);
+  LargeModel model;
+  model.Take(array);
+  const std::vector<std::function<void()>> changes = {
+      [&] { EXPECT_TRUE(model.Matches(array)); }, // a read merges the run
+      [&] {
+        const auto i = static_cast<unsigned>(model.Size() / 2 + 3);
+        ASSERT_EQ(array.RemoveAt(i), 1);
+        model.Erase(i);
+      },
+      [&] {
+        ASSERT_EQ(array.RemoveAt(0), 1);
+        model.Erase(0);
+      },
+      [&] {
+        CKQStringArray few(1);
+        for (const std::u16string& word :
+             VariedWords(40, static_cast<std::uint32_t>(model.Size()))) {
+          few.Add(word, nullptr);
+        }
+        ASSERT_EQ(array.Append(few), 1);
+        model.Take(array);
+      },
+  };
+  for (std::size_t i = loaded; i < words.size(); ++i) {
+    const CKQString& text = model.Pool(words[i]);
+    unsigned index = 0;
+    ASSERT_EQ(array.Add(text, &index), 1);
+    ASSERT_EQ(index, model.Add(text)) << "add " << i;
+    if (i % 400 == 399) {
+      changes[(i / 400) % changes.size()]();
+      ASSERT_FALSE(testing::Test::HasFailure()) << "after add " << i;
+    }
+  }
+  EXPECT_TRUE(model.Matches(array));
+  for (std::size_t i = 0; i < model.Size(); i += 997) {
+    const unsigned found = array.FindString(model.At(i), 1);
+    ASSERT_LT(found, model.Size());
+    EXPECT_EQ(model.At(found).CompareNoCase(model.At(i)), 0) << i;
+    EXPECT_TRUE(found == 0 || model.At(found - 1).CompareNoCase(model.At(i)) < 0) << i;
   }
 }
 
