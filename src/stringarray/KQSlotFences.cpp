@@ -98,13 +98,19 @@ void SlotFences::Narrow(std::uint64_t prefix, unsigned& from, unsigned& to) cons
 }
 
 void SlotFences::Shift(const std::uint32_t* at, unsigned placed) noexcept {
+  if (placed == 0) {
+    return;
+  }
   std::uint32_t* positions = Positions();
-  unsigned before = 0;
-  for (unsigned f = 0; f < m_count; ++f) {
-    while (before < placed && at[before] <= positions[f]) {
-      ++before;
+  std::uint32_t* const last = positions + m_count;
+  // Fences below the first string's place stay; those from at[j] up to at[j + 1] move up by
+  // j + 1, in runs of plain additions (a read after every Add merges one string: one run).
+  std::uint32_t* fence = std::lower_bound(positions, last, at[0]);
+  for (unsigned j = 0; j < placed && fence != last; ++j) {
+    std::uint32_t* const end = j + 1 < placed ? std::lower_bound(fence, last, at[j + 1]) : last;
+    for (; fence != end; ++fence) {
+      *fence += j + 1;
     }
-    positions[f] += before;
   }
 }
 
