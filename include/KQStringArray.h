@@ -57,26 +57,30 @@ struct StringSlot {
 // O(sqrt(n)) moves.  The run is invisible: Add reports the string's position in the whole array,
 // every read sees the array in order, and a class derived from CKQStringArray (which reads the
 // slots itself) gets every string in its slot at once, with one block move of the later slots
-// per Add.  Add computes no key (keys are taken when a search first needs them), except that a
-// sorted array takes the key of a string that lands last while it knows every key before it (a
-// sorted list loaded in order has its keys when searches need them); GetAt and operator[] are O(1);
-// RemoveAt is one block move of slots and one of the keys taken so far.  FindString in a sorted
-// array is a binary search, O(log n) comparisons, plus (exact search) a walk over the elements
-// equal without regard to case; in an unsorted array it scans the contiguous key block (SSE2 where
-// the CPU has it), first taking the keys of elements added since the last search (lowering and
-// CRC-32 of their texts, once), and compares text only where the keys agree.  An exact search
-// for a text of at least 512 units per element compares lengths first instead (one pass over the
-// slots, memcmp where the lengths agree), since the text's key would cost more than the scan.
-// Once searches repeat without a change in between (their work since the last change, counted in
-// keys scanned, reaches what building the index costs: about 1,400 unsorted searches; at 10^6,
-// 150,000 sorted ones, or 50,000 once its keys are known, as after loading it in order),
-// FindString builds a key index, a hash table from key to first position: 8 bytes per element while
-// it exists, O(n) to build, and every later search is O(1) expected.  Adds at the end keep it
-// (computing the new key); any other change (a sorted Add in the middle, SetAt, RemoveAt,
-// RemoveAll, Copy, a merge into a sorted array) drops it, and later searches build it again by the
-// same rule.  Arrays of fewer than 16 elements never have one.  To load many strings, use AddRange
-// or the iterator-range constructor (one sort and merge, where one Add per string into a sorted
-// array costs a binary search and its share of the run's merges each time).
+// per Add.  A sorted CKQStringArray of 16,384 strings or more, loaded in bulk into an empty array
+// or given Adds that ask for the position, also keeps the sort prefix of every 16th string
+// (12 bytes each, under one byte per string), so that such an Add compares few texts in memory
+// far apart; changes other than Add and RemoveAt drop it until the next such Add.  Add computes no
+// key (keys are taken when a search first needs them), except that a sorted array takes the key of
+// a string that lands last while it knows every key before it (a sorted list loaded in order has
+// its keys when searches need them); GetAt and operator[] are O(1); RemoveAt is one block move of
+// slots and one of the keys taken so far.  FindString in a sorted array is a binary search, O(log
+// n) comparisons, plus (exact search) a walk over the elements equal without regard to case; in an
+// unsorted array it scans the contiguous key block (SSE2 where the CPU has it), first taking the
+// keys of elements added since the last search (lowering and CRC-32 of their texts, once), and
+// compares text only where the keys agree.  An exact search for a text of at least 512 units per
+// element compares lengths first instead (one pass over the slots, memcmp where the lengths agree),
+// since the text's key would cost more than the scan. Once searches repeat without a change in
+// between (their work since the last change, counted in keys scanned, reaches what building the
+// index costs: about 1,400 unsorted searches; at 10^6, 150,000 sorted ones, or 50,000 once its keys
+// are known, as after loading it in order), FindString builds a key index, a hash table from key to
+// first position: 8 bytes per element while it exists, O(n) to build, and every later search is
+// O(1) expected.  Adds at the end keep it (computing the new key); any other change (a sorted Add
+// in the middle, SetAt, RemoveAt, RemoveAll, Copy, a merge into a sorted array) drops it, and later
+// searches build it again by the same rule.  Arrays of fewer than 16 elements never have one.  To
+// load many strings, use AddRange or the iterator-range constructor (one sort and merge, where one
+// Add per string into a sorted array costs a binary search and its share of the run's merges each
+// time).
 //
 // Threads: Add, GetAt, SetAt, RemoveAt and RemoveAll hold the array's re-entrant lock; the
 // whole-array operations take the source's lock for each string they read and the target's

@@ -5,7 +5,9 @@
 // a load of n strings one Add at a time moves O(n^2) slots.  An Add that reports its position
 // keeps the run in order, up to about 2 sqrt(m) strings (m: the strings in the slots): it costs a
 // binary search of the slots, a search and a move in the run, and its share of one merge,
-// O(log m + sqrt(m)) amortised.  An Add that reports nothing appends to the run's unsorted front,
+// O(log m + sqrt(m)) amortised.  In an array of kFencesFrom strings or more (KQTuning.h) the
+// search of the slots first searches their fences (KQSlotFences.h), which a merge of the run
+// shifts along with the slots, and then only the stretch between two fences.  An Add that reports nothing appends to the run's unsorted front,
 // up to m / 32 strings: O(1), and its share of the merge that sorts, locates and places the run,
 // O(log m) comparisons and 32 slot moves amortised.
 //
