@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,18 +53,22 @@ unsigned ModelFind(const Model& model, const std::u16string& text, bool noCase) 
   return KQ_NO_INDEX;
 }
 
+// A word of 0 .. `lengths` - 1 units drawn from `letters`.
+std::u16string RandomWord(std::mt19937& rng, std::u16string_view letters, unsigned lengths) {
+  std::u16string word(rng() % lengths, u'a');
+  for (char16_t& unit : word) {
+    unit = letters[rng() % letters.size()];
+  }
+  return word;
+}
+
 // Short words over a few letters in both cases (and one beyond ASCII), the empty text among them:
 // many equal without regard to case, some equal exactly.
 std::vector<std::u16string> Words(std::size_t count, std::uint32_t seed) {
-  static const char16_t kLetters[] = u"abcABC\u00e9\u00c9";
   std::mt19937 rng(seed);
   std::vector<std::u16string> words;
   for (std::size_t i = 0; i < count; ++i) {
-    std::u16string word(rng() % 5, u'a');
-    for (char16_t& unit : word) {
-      unit = kLetters[rng() % 8];
-    }
-    words.push_back(word);
+    words.push_back(RandomWord(rng, u"abcABC\u00e9\u00c9", 5));
   }
   return words;
 }
@@ -389,14 +394,10 @@ TEST(SortedAddThreads, ReadersSeeTheMergedArray) {
 // their first eight lowered units and the array has stretches of any length between strings that
 // do not.
 std::vector<std::u16string> VariedWords(std::size_t count, std::uint32_t seed) {
-  static const char16_t kLetters[] = u"abcdefghijklABCDEFGHIJKL\u00e9\u00c9";
   std::mt19937 rng(seed);
   std::vector<std::u16string> words;
   for (std::size_t i = 0; i < count; ++i) {
-    std::u16string word(rng() % 12, u'a');
-    for (char16_t& unit : word) {
-      unit = kLetters[rng() % 26];
-    }
+    std::u16string word = RandomWord(rng, u"abcdefghijklABCDEFGHIJKL\u00e9\u00c9", 12);
     if (rng() % 8 == 0) {
       word = (rng() % 2 == 0 ? u"SharedStart" : u"sharedstart") + word;
     }
