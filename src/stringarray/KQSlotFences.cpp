@@ -58,21 +58,20 @@ SlotFences* SlotFences::Make(unsigned count) noexcept {
   return fences;
 }
 
-SlotFences* SlotFences::Build(void* const* slots, unsigned count) noexcept {
+SlotFences* SlotFences::Build(void** slots, unsigned count) noexcept {
   SlotFences* fences = Make(count);
   if (fences == nullptr) {
     return nullptr;
   }
-  auto** items = const_cast<void**>(slots); // NOLINT(cppcoreguidelines-pro-type-const-cast)
   const unsigned n = fences->m_count;
   for (unsigned f = 0; f < n; ++f) {
     if (f + kReadAhead < n) {
       Prefetch(slots[std::size_t{f + kReadAhead} * kSpacing]);
     }
     if (f + kReadAhead / 2 < n) {
-      Prefetch(ItemAt(items, (f + kReadAhead / 2) * kSpacing)->text.Data());
+      Prefetch(ItemAt(slots, (f + kReadAhead / 2) * kSpacing)->text.Data());
     }
-    fences->Prefixes()[f] = SortPrefix(StringAccess::View(ItemAt(items, f * kSpacing)->text));
+    fences->Prefixes()[f] = SortPrefix(StringAccess::View(ItemAt(slots, f * kSpacing)->text));
   }
   return fences;
 }

@@ -35,7 +35,7 @@ public:
 
   // Fences over the `count` slots of a sorted array, or null when memory runs short (the
   // searches then go without).  Free releases them (null is fine).
-  static SlotFences* Build(void* const* slots, unsigned count) noexcept;
+  static SlotFences* Build(void** slots, unsigned count) noexcept;
   static void Free(SlotFences* fences) noexcept;
 
   // Fences over `count` slots whose prefixes the caller fills, for a load that has the prefix of

@@ -7,9 +7,10 @@
 // binary search of the slots, a search and a move in the run, and its share of one merge,
 // O(log m + sqrt(m)) amortised.  In an array of kFencesFrom strings or more (KQTuning.h) the
 // search of the slots first searches their fences (KQSlotFences.h), which a merge of the run
-// shifts along with the slots, and then only the stretch between two fences.  An Add that reports nothing appends to the run's unsorted front,
-// up to m / 32 strings: O(1), and its share of the merge that sorts, locates and places the run,
-// O(log m) comparisons and 32 slot moves amortised.
+// shifts along with the slots, and then only the stretch between two fences.  An Add that
+// reports nothing appends to the run's unsorted front, up to m / 32 strings: O(1), and its share
+// of the merge that sorts, locates and places the run, O(log m) comparisons and 32 slot moves
+// amortised.
 //
 // What callers see does not change.  The count (m_nCount) is that of slots and run together, so
 // GetSize and IsEmpty read it as before, and Add reports the position its string has in the
